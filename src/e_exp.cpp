@@ -1,0 +1,248 @@
+// e^x for binary64, with a fixed sequence of binary64 operations.
+//
+// Method. x = k*ln2 + r with |r| <= ~0.5*ln2; e^r = 1 + r + r*c/(2 - c), where
+// c = r - s*P(s), s = r*r, and 2 + s*P(s) approximates r*coth(r/2) on the
+// reduced interval (from e^r = 1 + 2r/(r*coth(r/2) - r)). The reduced argument
+// is carried as r_hi - r_lo so that the rounding error of the reduction enters
+// the final sum instead of being lost. The result is scaled by 2^k by adding k
+// to the biased exponent; results at or near the subnormal range are scaled
+// by 2^(k+1000) first and then by 2^-1000 in one multiplication, so that the
+// rounding into the subnormal range happens exactly once.
+//
+// Reproducibility is the point of this file: every arithmetic operation below
+// is one binary64 operation, rounded by itself, executed at run time, in the
+// order written. The guards and barriers that follow keep it that way when
+// this file is compiled with flags we do not control.
+
+#include "math_kernel.h"
+#include "word_access.h"
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <limits>
+
+// ---------------------------------------------------------------------------
+// Compile-time refusal of settings under which the bits cannot be guaranteed.
+
+#if defined(__FAST_MATH__)
+#error "math_kernel: compiled with -ffast-math (or -Ofast). It reorders and fuses binary64 operations and changes the result bits. Compile e_exp.cpp without it, or add -fno-fast-math after it for this file."
+#endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "math_kernel: compiled with -ffinite-math-only. The routine must handle NaN and infinity arguments. Add -fno-finite-math-only for e_exp.cpp."
+#endif
+#if defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || defined(__NO_SIGNED_ZEROS__)
+#error "math_kernel: compiled with -fassociative-math, -freciprocal-math or -fno-signed-zeros (often via -funsafe-math-optimizations). They rewrite binary64 operations. Add -fno-unsafe-math-optimizations for e_exp.cpp."
+#endif
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "math_kernel: FLT_EVAL_METHOD is not 0, so binary64 expressions may be evaluated in a wider format (x87 excess precision). On 32-bit x86 compile with -msse2 -mfpmath=sse."
+#endif
+
+static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::radix == 2 &&
+                  std::numeric_limits<double>::digits == 53 &&
+                  std::numeric_limits<double>::min_exponent == -1021 &&
+                  std::numeric_limits<double>::max_exponent == 1024,
+              "math_kernel: double must be IEEE 754 binary64. On targets where double is 32 bits "
+              "(for example avr-gcc) this library cannot be built.");
+static_assert(sizeof(double) == sizeof(std::uint64_t), "math_kernel: double must be 64 bits wide");
+
+// Contraction of a*b+c into a fused multiply-add is off for the whole file
+// where the compiler lets a pragma say so. Clang ignores the pragma under
+// -ffp-contract=fast and GCC has none, so the products that feed an addition
+// also pass through unfused() below.
+//
+// FENV_ACCESS tells Clang that the caller may run this code under any
+// rounding direction and may read the flags it raises. Without it Clang
+// assumes round-to-nearest and rewrites, for example, 1 - (a - b) as
+// (b - a) + 1, which gives other bits when rounding upward or downward.
+// GCC makes no such rewrite unless asked to by -ffast-math and friends,
+// which are refused above.
+#if defined(__clang__)
+#pragma STDC FENV_ACCESS ON
+#pragma clang fp contract(off)
+#pragma clang fp reassociate(off)
+#elif defined(_MSC_VER)
+#pragma fp_contract(off)
+#pragma float_control(precise, on)
+#endif
+
+namespace {
+
+using math_kernel::detail::high_word;
+using math_kernel::detail::low_word;
+using math_kernel::detail::with_high_word;
+
+// ---------------------------------------------------------------------------
+// Optimisation barriers.
+
+// unfused(a * b) makes the rounded product a value the optimiser cannot see
+// into, so it cannot be merged with the following addition into a fused
+// multiply-add, whatever -ffp-contract or -march say. The empty asm keeps the
+// value in a floating-point register and emits no instruction. Targets without
+// a hardware fused multiply-add (soft-float ARM, wasm32) have nothing to fuse
+// into; unknown targets fall back to a round trip through memory, which is
+// slower but still correct.
+[[gnu::always_inline]] inline double unfused(double v) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("" : "+x"(v));
+#elif defined(__aarch64__) || (defined(__arm__) && !defined(__SOFTFP__))
+    __asm__("" : "+w"(v));
+#elif (defined(__riscv) && defined(__riscv_flen) && __riscv_flen >= 64) || defined(__s390__) || \
+    defined(__loongarch__)
+    __asm__("" : "+f"(v));
+#elif defined(__powerpc__) || defined(__powerpc64__)
+    __asm__("" : "+d"(v));
+#elif defined(__wasm__) || defined(__SOFTFP__) || (defined(__riscv) && !defined(__riscv_flen))
+    // No fused multiply-add instruction to contract into.
+#else
+    __asm__("" : "+m"(v));
+#endif
+#endif
+    return v;
+}
+
+// A read the compiler must perform at run time. Used where the value of an
+// operation is known in advance and only its IEEE flags matter: without it,
+// big_value * big_value would be folded at compile time (to +inf, assuming
+// round-to-nearest, and without the overflow flag), and the tiny-argument
+// comparison of big_value + x with 1.0 would be dropped as always true.
+inline double runtime_value(const double& constant) noexcept {
+    return *static_cast<const volatile double*>(&constant);
+}
+
+// ---------------------------------------------------------------------------
+// Constants. Each is written as its shortest round-tripping decimal and checked
+// against its encoding. Tables are indexed by the argument's sign bit.
+
+constexpr bool has_bits(double v, std::uint64_t bits) { return std::bit_cast<std::uint64_t>(v) == bits; }
+
+constexpr double one = 1.0;
+constexpr double two = 2.0;
+
+// Squared to produce the overflow result; added to tiny arguments so that the
+// inexact flag is raised.
+constexpr double big_value = 1e+300;
+static_assert(has_bits(big_value, 0x7E37E43C8800759C));
+
+// Final factor 2^-1000 for results at or near the subnormal range.
+constexpr double two_pow_minus_1000 = 9.332636185032189e-302;
+static_assert(has_bits(two_pow_minus_1000, 0x0170000000000000));
+
+// Largest argument with a finite result; smallest with a non-zero one.
+constexpr double overflow_threshold = 709.782712893384;
+static_assert(has_bits(overflow_threshold, 0x40862E42FEFA39EF));
+constexpr double underflow_threshold = -745.1332191019411;
+static_assert(has_bits(underflow_threshold, 0xC0874910D52D3051));
+
+// 1/ln 2, to estimate k.
+constexpr double log2_e = 1.4426950408889634;
+static_assert(has_bits(log2_e, 0x3FF71547652B82FE));
+
+// ln 2 = ln2_head + ln2_tail to about 1.2e-26. ln2_head ends in 21 zero bits,
+// so k * ln2_head is exact for every |k| <= 1075 that occurs.
+constexpr double ln2_head[2] = {0.6931471803691238, -0.6931471803691238};
+static_assert(has_bits(ln2_head[0], 0x3FE62E42FEE00000) && has_bits(ln2_head[1], 0xBFE62E42FEE00000));
+constexpr double ln2_tail[2] = {1.9082149292705877e-10, -1.9082149292705877e-10};
+static_assert(has_bits(ln2_tail[0], 0x3DEA39EF35793C76) && has_bits(ln2_tail[1], 0xBDEA39EF35793C76));
+
+// Rounding offset: k = trunc(x/ln2 + 0.5*sign(x)).
+constexpr double signed_half[2] = {0.5, -0.5};
+static_assert(has_bits(signed_half[0], 0x3FE0000000000000) && has_bits(signed_half[1], 0xBFE0000000000000));
+
+// s*P(s) ~ r*coth(r/2) - 2 on |r| <= 0.5*ln2. Close to, but deliberately not
+// equal to, the Taylor coefficients 1/6, -1/360, 1/15120, ...
+constexpr double poly_c1 = 0.16666666666666602;
+static_assert(has_bits(poly_c1, 0x3FC555555555553E));
+constexpr double poly_c2 = -0.0027777777777015593;
+static_assert(has_bits(poly_c2, 0xBF66C16C16BEBD93));
+constexpr double poly_c3 = 6.613756321437934e-05;
+static_assert(has_bits(poly_c3, 0x3F11566AAF25DE2C));
+constexpr double poly_c4 = -1.6533902205465252e-06;
+static_assert(has_bits(poly_c4, 0xBEBBBD41C5D26BF1));
+constexpr double poly_c5 = 4.1381367970572385e-08;
+static_assert(has_bits(poly_c5, 0x3E66376972BEA4D0));
+
+// High-word limits of the regimes, compared against the magnitude's high word.
+constexpr std::uint32_t non_finite_exponent = 0x7FF00000;    // infinities and NaNs
+constexpr std::uint32_t large_argument_limit = 0x40862E42;   // high word of overflow_threshold
+constexpr std::uint32_t one_step_upper_limit = 0x3FF0A2B2;   // 1.5 * ln2
+constexpr std::uint32_t one_step_lower_limit = 0x3FD62E42;   // 0.5 * ln2
+constexpr std::uint32_t tiny_limit = 0x3E300000;             // 2^-28
+constexpr std::int32_t lowest_direct_k = -1021;              // below: scale through 2^-1000
+constexpr std::int32_t subnormal_k_offset = 1000;
+
+// c = r - s*P(s), P evaluated by Horner's rule from the innermost bracket out.
+[[gnu::always_inline]] inline double correction(double r) noexcept {
+    const double s = r * r;
+    const double p = poly_c1 + unfused(s * (poly_c2 + unfused(s * (poly_c3 + unfused(s * (poly_c4 + unfused(s * poly_c5)))))));
+    return r - unfused(s * p);
+}
+
+}  // namespace
+
+extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
+    const std::uint32_t sign = high_word(x) >> 31;
+    const std::uint32_t mag_hi = high_word(x) & 0x7FFFFFFFu;
+
+    // Large and non-finite arguments: |x| >= 709.7822265625.
+    if (mag_hi >= large_argument_limit) {
+        if (mag_hi >= non_finite_exponent) {
+            if (((mag_hi & 0x000FFFFFu) | low_word(x)) != 0) {
+                return x + x;  // NaN: quiet it, raising invalid for a signaling one
+            }
+            return sign == 0 ? x : 0.0;  // e^+inf = +inf, e^-inf = +0, no flag
+        }
+        if (x > overflow_threshold) {
+            return runtime_value(big_value) * big_value;  // overflow and inexact
+        }
+        if (x < underflow_threshold) {
+            return 0.0;  // complete underflow: no arithmetic, no flag
+        }
+        // Otherwise fall through to the general reduction.
+    } else if (mag_hi <= one_step_lower_limit) {
+        // |x| below about 0.5*ln2: no reduction, k = 0.
+        if (mag_hi < tiny_limit) {
+            // |x| < 2^-28: e^x rounds to 1 + x. The sum with big_value is always
+            // greater than 1; computing it raises inexact for every x != 0,
+            // even where 1 + x itself is exact.
+            if (runtime_value(big_value) + x > one) {
+                return one + x;
+            }
+        }
+        const double c = correction(x);
+        return one - (((x * c) / (c - two)) - x);
+    }
+
+    // Reduction with k != 0: x = k*ln2 + (r_hi - r_lo).
+    std::int32_t k;
+    double r_hi;
+    double r_lo;
+    if (mag_hi < one_step_upper_limit) {
+        // |x| between about 0.5*ln2 and 1.5*ln2: k = +-1, one subtraction.
+        r_hi = x - ln2_head[sign];
+        r_lo = ln2_tail[sign];
+        k = 1 - 2 * static_cast<std::int32_t>(sign);
+    } else {
+        // k = x/ln2 rounded to nearest, halves away from zero: the product, then
+        // the sum with +-0.5, each rounded, then truncated toward zero. The sign
+        // travels in k, so the positive ln 2 parts are used for both signs.
+        k = static_cast<std::int32_t>(unfused(log2_e * x) + signed_half[sign]);
+        const double kd = static_cast<double>(k);
+        r_hi = x - kd * ln2_head[0];  // exact product, so fusing it would not change the bits
+        r_lo = unfused(kd * ln2_tail[0]);
+    }
+    const double r = r_hi - r_lo;
+    const double c = correction(r);
+    const double y = one - ((r_lo - ((r * c) / (two - c))) - r_hi);
+
+    // Scale by 2^k through the exponent field. y is in about [0.707, 1.414]
+    // and k in [-1075, 1024], so the biased exponent stays within [1, 2046]:
+    // the 32-bit addition never reaches the sign bit or forms a special value.
+    if (k >= lowest_direct_k) {
+        return with_high_word(y, high_word(y) + (static_cast<std::uint32_t>(k) << 20));
+    }
+    // k in [-1075, -1022]: the result may be subnormal; round once, here.
+    return with_high_word(y, high_word(y) + (static_cast<std::uint32_t>(k + subnormal_k_offset) << 20)) *
+           two_pow_minus_1000;
+}

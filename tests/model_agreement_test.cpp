@@ -1,0 +1,95 @@
+// The library against the independent MPFR model of its operation sequence,
+// bit for bit, in every rounding direction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "argument_stream.h"
+#include "exp_model.h"
+#include "math_kernel.h"
+#include "test_support.h"
+
+namespace {
+
+using math_kernel::testing::bits_of;
+using math_kernel::testing::from_bits;
+using math_kernel::testing::hex;
+using math_kernel::testing::same_result;
+using math_kernel::testing::scoped_rounding;
+using math_kernel::verification::model_exp;
+using math_kernel::verification::rounding;
+using math_kernel::verification::stream_argument_bits;
+
+constexpr std::uint64_t stream_length = 1u << 20;  // a little over 10^6
+
+struct mismatch {
+    std::uint64_t argument;
+    std::uint64_t library;
+    std::uint64_t model;
+};
+
+// Evaluates stream arguments [begin, end) under `mode` in this thread, which
+// owns its rounding direction and its MPFR exponent range.
+std::vector<mismatch> compare_range(rounding mode, std::uint64_t begin, std::uint64_t end) {
+    std::vector<mismatch> found;
+    scoped_rounding direction(mode);
+    for (std::uint64_t i = begin; i < end; ++i) {
+        const double x = from_bits(stream_argument_bits(i));
+        const double library = __ieee754_exp(x);
+        const double model = model_exp(x, mode);
+        if (!same_result(library, model) && found.size() < 10) {
+            found.push_back({bits_of(x), bits_of(library), bits_of(model)});
+        }
+    }
+    return found;
+}
+
+class ModelAgreement : public ::testing::TestWithParam<rounding> {};
+
+TEST_P(ModelAgreement, StreamMatchesTheModelBitForBit) {
+    const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::future<std::vector<mismatch>>> parts;
+    for (unsigned w = 0; w < workers; ++w) {
+        parts.push_back(std::async(std::launch::async, compare_range, GetParam(), stream_length * w / workers,
+                                   stream_length * (w + 1) / workers));
+    }
+    std::vector<mismatch> mismatches;
+    for (auto& part : parts) {
+        for (const mismatch& m : part.get()) mismatches.push_back(m);
+    }
+    for (const mismatch& m : mismatches) {
+        ADD_FAILURE() << "argument " << hex(m.argument) << ": library " << hex(m.library) << ", model "
+                      << hex(m.model);
+    }
+    EXPECT_TRUE(mismatches.empty());
+}
+
+// The edge arguments in all four directions, where the directed roundings
+// move the results off the round-to-nearest table.
+TEST_P(ModelAgreement, EdgeArgumentsMatchTheModel) {
+    constexpr std::uint64_t arguments[] = {
+        0x0000000000000000, 0x8000000000000000, 0x0000000000000001, 0x3E20000000000000, 0xBE20000000000000,
+        0x3E30000000000000, 0x3FD0000000000000, 0x3FD62E42FFFFFFFF, 0x3FD62E4300000000, 0x3FF0000000000000,
+        0xBFF0000000000000, 0x3FF0A2B1FFFFFFFF, 0x3FF0A2B200000000, 0x4000000000000000, 0x4059000000000000,
+        0x40862E42FEFA39EF, 0x40862E42FEFA39F0, 0xC086200000000000, 0xC086231EB851EB85, 0xC086280000000000,
+        0xC086800000000000, 0xC0874910D52D3051, 0xC0874910D52D3052, 0x7FF0000000000000, 0xFFF0000000000000,
+        0x7FF8000000000000, 0x7FEFFFFFFFFFFFFF, 0xFFEFFFFFFFFFFFFF};
+    scoped_rounding direction(GetParam());
+    for (std::uint64_t a : arguments) {
+        const double x = from_bits(a);
+        const double library = __ieee754_exp(x);
+        const double model = model_exp(x, GetParam());
+        EXPECT_TRUE(same_result(library, model))
+            << "argument " << hex(a) << ": library " << hex(bits_of(library)) << ", model " << hex(bits_of(model));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRoundingModes, ModelAgreement, ::testing::ValuesIn(math_kernel::testing::all_roundings),
+                         [](const auto& info) { return std::string(math_kernel::verification::rounding_name(info.param)); });
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Small helpers shared by the tests.
+#ifndef MATH_KERNEL_TEST_SUPPORT_H
+#define MATH_KERNEL_TEST_SUPPORT_H
+
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "binary64_mpfr.h"
+
+namespace math_kernel::verification {
+// Lets GoogleTest name parameterised cases by rounding direction.
+inline void PrintTo(rounding mode, std::ostream* out) { *out << rounding_name(mode); }
+}  // namespace math_kernel::verification
+
+namespace math_kernel::testing {
+
+inline std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
+inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+
+inline std::string hex(std::uint64_t b) {
+    char text[19];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(b));
+    return text;
+}
+
+// Bit identity, with every NaN equal to every other: the NaN payload of x + x
+// is the platform's business.
+inline bool same_result(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b);
+}
+
+inline constexpr verification::rounding all_roundings[] = {
+    verification::rounding::nearest, verification::rounding::upward, verification::rounding::downward,
+    verification::rounding::toward_zero};
+
+inline int fenv_rounding(verification::rounding mode) {
+    switch (mode) {
+        case verification::rounding::upward: return FE_UPWARD;
+        case verification::rounding::downward: return FE_DOWNWARD;
+        case verification::rounding::toward_zero: return FE_TOWARDZERO;
+        case verification::rounding::nearest: break;
+    }
+    return FE_TONEAREST;
+}
+
+// Sets the calling thread's rounding direction for the scope's lifetime.
+class scoped_rounding {
+public:
+    explicit scoped_rounding(verification::rounding mode) : saved_(std::fegetround()) {
+        std::fesetround(fenv_rounding(mode));
+    }
+    ~scoped_rounding() { std::fesetround(saved_); }
+    scoped_rounding(const scoped_rounding&) = delete;
+    scoped_rounding& operator=(const scoped_rounding&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace math_kernel::testing
+
+#endif  // MATH_KERNEL_TEST_SUPPORT_H

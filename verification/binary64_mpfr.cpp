@@ -1,0 +1,88 @@
+#include "binary64_mpfr.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace math_kernel::verification {
+
+const char* rounding_name(rounding mode) noexcept {
+    switch (mode) {
+        case rounding::upward: return "upward";
+        case rounding::downward: return "downward";
+        case rounding::toward_zero: return "toward_zero";
+        case rounding::nearest: break;
+    }
+    return "nearest";
+}
+
+// MPFR writes x = m * 2^e with 0.5 <= m < 1: the smallest subnormal 2^-1074
+// has e = -1073, and the largest finite value (just below 2^1024) has e = 1024.
+constexpr mpfr_exp_t binary64_emin = -1073;
+constexpr mpfr_exp_t binary64_emax = 1024;
+
+binary64_mpfr::binary64_mpfr(rounding mode)
+    : rnd_(to_mpfr(mode)), saved_emin_(mpfr_get_emin()), saved_emax_(mpfr_get_emax()) {
+    mpfr_set_emin(binary64_emin);
+    mpfr_set_emax(binary64_emax);
+    mpfr_inits2(53, a_, b_, r_, static_cast<mpfr_ptr>(nullptr));
+}
+
+binary64_mpfr::~binary64_mpfr() {
+    mpfr_clears(a_, b_, r_, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_emin(saved_emin_);
+    mpfr_set_emax(saved_emax_);
+}
+
+double binary64_mpfr::finish(int ternary) {
+    mpfr_subnormalize(r_, ternary, rnd_);
+    // Exact: r_ is a binary64 value now. NaNs come back as the host's quiet NaN.
+    return mpfr_get_d(r_, MPFR_RNDN);
+}
+
+double binary64_mpfr::add(double a, double b) {
+    mpfr_set_d(a_, a, MPFR_RNDN);
+    mpfr_set_d(b_, b, MPFR_RNDN);
+    return finish(mpfr_add(r_, a_, b_, rnd_));
+}
+
+double binary64_mpfr::sub(double a, double b) {
+    mpfr_set_d(a_, a, MPFR_RNDN);
+    mpfr_set_d(b_, b, MPFR_RNDN);
+    return finish(mpfr_sub(r_, a_, b_, rnd_));
+}
+
+double binary64_mpfr::mul(double a, double b) {
+    mpfr_set_d(a_, a, MPFR_RNDN);
+    mpfr_set_d(b_, b, MPFR_RNDN);
+    return finish(mpfr_mul(r_, a_, b_, rnd_));
+}
+
+double binary64_mpfr::div(double a, double b) {
+    mpfr_set_d(a_, a, MPFR_RNDN);
+    mpfr_set_d(b_, b, MPFR_RNDN);
+    return finish(mpfr_div(r_, a_, b_, rnd_));
+}
+
+bool binary64_mpfr::greater(double a, double b) {
+    mpfr_set_d(a_, a, MPFR_RNDN);
+    mpfr_set_d(b_, b, MPFR_RNDN);
+    return mpfr_greater_p(a_, b_) != 0;
+}
+
+bool binary64_mpfr::less(double a, double b) {
+    mpfr_set_d(a_, a, MPFR_RNDN);
+    mpfr_set_d(b_, b, MPFR_RNDN);
+    return mpfr_less_p(a_, b_) != 0;
+}
+
+std::int32_t binary64_mpfr::truncate_to_int32(double a) {
+    mpfr_set_d(a_, a, MPFR_RNDN);
+    if (!mpfr_fits_sint_p(a_, MPFR_RNDZ)) throw std::domain_error("truncate_to_int32: argument out of range");
+    return static_cast<std::int32_t>(mpfr_get_si(a_, MPFR_RNDZ));
+}
+
+double binary64_mpfr::from_int32(std::int32_t i) {
+    return finish(mpfr_set_si(r_, i, rnd_));
+}
+
+}  // namespace math_kernel::verification

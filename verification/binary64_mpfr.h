@@ -1,0 +1,57 @@
+// Binary64 arithmetic emulated with MPFR, independent of the host's FPU and
+// of the compiler: 53-bit significands, the binary64 exponent range, gradual
+// underflow through mpfr_subnormalize, and an explicit rounding direction.
+#ifndef MATH_KERNEL_BINARY64_MPFR_H
+#define MATH_KERNEL_BINARY64_MPFR_H
+
+#include <cstdint>
+
+#include <mpfr.h>
+
+namespace math_kernel::verification {
+
+enum class rounding { nearest, upward, downward, toward_zero };
+
+constexpr mpfr_rnd_t to_mpfr(rounding mode) noexcept {
+    switch (mode) {
+        case rounding::upward: return MPFR_RNDU;
+        case rounding::downward: return MPFR_RNDD;
+        case rounding::toward_zero: return MPFR_RNDZ;
+        case rounding::nearest: break;
+    }
+    return MPFR_RNDN;
+}
+
+const char* rounding_name(rounding mode) noexcept;
+
+// One binary64 operation, rounded once in the given direction. Values are
+// carried as host doubles only as containers of bits: every result is
+// computed by MPFR and is exactly representable when converted back.
+class binary64_mpfr {
+public:
+    explicit binary64_mpfr(rounding mode);
+    ~binary64_mpfr();
+    binary64_mpfr(const binary64_mpfr&) = delete;
+    binary64_mpfr& operator=(const binary64_mpfr&) = delete;
+
+    double add(double a, double b);
+    double sub(double a, double b);
+    double mul(double a, double b);
+    double div(double a, double b);
+    bool greater(double a, double b);
+    bool less(double a, double b);
+    std::int32_t truncate_to_int32(double a);  // toward zero; the argument must fit
+    double from_int32(std::int32_t i);         // exact
+
+private:
+    double finish(int ternary);
+
+    mpfr_rnd_t rnd_;
+    mpfr_exp_t saved_emin_;
+    mpfr_exp_t saved_emax_;
+    mpfr_t a_, b_, r_;
+};
+
+}  // namespace math_kernel::verification
+
+#endif  // MATH_KERNEL_BINARY64_MPFR_H

@@ -1,0 +1,24 @@
+// An independent model of the exponential's operation sequence.
+//
+// Every binary64 operation is performed by MPFR (binary64_mpfr), so the model
+// depends neither on the host's floating-point unit nor on how the compiler
+// treats floating-point code. It is the referee for every bit-identity check:
+// the library is compared against it, never against itself.
+#ifndef MATH_KERNEL_EXP_MODEL_H
+#define MATH_KERNEL_EXP_MODEL_H
+
+#include "binary64_mpfr.h"
+
+namespace math_kernel::verification {
+
+// e^x as the routine computes it, under the given rounding direction.
+double model_exp(double x, rounding mode);
+
+// The individual computation paths, each applied to x regardless of the
+// regime x belongs to. They let a test show which path an argument took.
+enum class exp_path { tiny, no_reduction, one_step, general };
+double model_exp_path(exp_path path, double x, rounding mode);
+
+}  // namespace math_kernel::verification
+
+#endif  // MATH_KERNEL_EXP_MODEL_H
