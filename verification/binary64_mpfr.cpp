@@ -33,6 +33,12 @@ binary64_mpfr::~binary64_mpfr() {
     mpfr_set_emax(saved_emax_);
 }
 
+// Exact: binary64 values fit the 53-bit operands.
+void binary64_mpfr::load(double a, double b) {
+    mpfr_set_d(a_, a, MPFR_RNDN);
+    mpfr_set_d(b_, b, MPFR_RNDN);
+}
+
 double binary64_mpfr::finish(int ternary) {
     mpfr_subnormalize(r_, ternary, rnd_);
     // Exact: r_ is a binary64 value now. NaNs come back as the host's quiet NaN.
@@ -40,38 +46,32 @@ double binary64_mpfr::finish(int ternary) {
 }
 
 double binary64_mpfr::add(double a, double b) {
-    mpfr_set_d(a_, a, MPFR_RNDN);
-    mpfr_set_d(b_, b, MPFR_RNDN);
+    load(a, b);
     return finish(mpfr_add(r_, a_, b_, rnd_));
 }
 
 double binary64_mpfr::sub(double a, double b) {
-    mpfr_set_d(a_, a, MPFR_RNDN);
-    mpfr_set_d(b_, b, MPFR_RNDN);
+    load(a, b);
     return finish(mpfr_sub(r_, a_, b_, rnd_));
 }
 
 double binary64_mpfr::mul(double a, double b) {
-    mpfr_set_d(a_, a, MPFR_RNDN);
-    mpfr_set_d(b_, b, MPFR_RNDN);
+    load(a, b);
     return finish(mpfr_mul(r_, a_, b_, rnd_));
 }
 
 double binary64_mpfr::div(double a, double b) {
-    mpfr_set_d(a_, a, MPFR_RNDN);
-    mpfr_set_d(b_, b, MPFR_RNDN);
+    load(a, b);
     return finish(mpfr_div(r_, a_, b_, rnd_));
 }
 
 bool binary64_mpfr::greater(double a, double b) {
-    mpfr_set_d(a_, a, MPFR_RNDN);
-    mpfr_set_d(b_, b, MPFR_RNDN);
+    load(a, b);
     return mpfr_greater_p(a_, b_) != 0;
 }
 
 bool binary64_mpfr::less(double a, double b) {
-    mpfr_set_d(a_, a, MPFR_RNDN);
-    mpfr_set_d(b_, b, MPFR_RNDN);
+    load(a, b);
     return mpfr_less_p(a_, b_) != 0;
 }
 

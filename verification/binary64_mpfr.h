@@ -44,6 +44,7 @@ public:
     double from_int32(std::int32_t i);         // exact
 
 private:
+    void load(double a, double b);
     double finish(int ternary);
 
     mpfr_rnd_t rnd_;
