@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages: built with scripts/package, their contents and control
 # fields checked, installed with apt-get, used by the C and C++ consumers from
-# the system paths (plain compiler command, pkg-config, find_package), and
+# the system paths (plain compiler command, pkg-config, find_package), the
+# tools package's programs run from the PATH when there is one, and all
 # removed again, so that the machine is left as it was. Packages of the same
 # names that are already installed (say, by an interrupted run) are
 # reinstalled from the new files, and removed at the end as well.
@@ -150,6 +151,26 @@ for kind in shared static; do
         fail "find_package $kind: configure or build failed"
     fi
 done
+
+# The tools package, when the tools were built: its programs are on the PATH
+# and use the library.
+tools_deb="$work/debs/math-kernel-tools_${version}_${arch}.deb"
+if [ -f "$tools_deb" ]; then
+    for program in $(dpkg-deb -c "$tools_deb" | awk '$1 !~ /^d/ {print $6}' | sed -n 's,^\./usr/bin/,,p'); do
+        if command -v "$program" >/dev/null; then
+            pass "$program is installed on the PATH"
+        else
+            fail "$program from math-kernel-tools is not on the PATH"
+        fi
+    done
+    if [ -x /usr/bin/exp64 ]; then
+        if /usr/bin/exp64 1 | grep -q 4005BF0A8B14576A; then
+            pass "exp64 1 gives the bits 0x4005BF0A8B14576A"
+        else
+            fail "exp64 1 does not give the bits 0x4005BF0A8B14576A"
+        fi
+    fi
+fi
 
 trap - EXIT
 if remove_packages && [ ! -e /usr/include/math_kernel.h ] && [ ! -e "$libdir/libmath_kernel.so.$major" ]; then
