@@ -1,0 +1,72 @@
+# Debian packages with CPack, split as Debian splits libraries:
+#
+#   libmath-kernel0      the shared library (component runtime)
+#   libmath-kernel-dev   header, static library, libmath_kernel.so link, CMake
+#                        package files, math_kernel.pc (component dev);
+#                        depends on libmath-kernel0 of the same version
+#   math-kernel-tools    the command-line tools (component tools), when built
+#
+# A build tree holds one kind of library, so the packages are made from two
+# trees: scripts/package configures both and runs cpack with
+# CPACK_INSTALL_CMAKE_PROJECTS naming them. Configure with
+# -DCMAKE_INSTALL_PREFIX=/usr so that GNUInstallDirs picks Debian's multiarch
+# library directory.
+if(NOT PROJECT_IS_TOP_LEVEL OR NOT MATH_KERNEL_INSTALL)
+    return()
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(CPACK_GENERATOR DEB)
+else()
+    set(CPACK_GENERATOR TGZ)
+endif()
+
+set(CPACK_PACKAGE_NAME math-kernel)
+set(CPACK_PACKAGE_VENDOR "math_kernel developers")
+set(CPACK_PACKAGE_CONTACT "math_kernel developers <math_kernel@invalid>" CACHE STRING
+    "Maintainer field of the Debian packages")
+
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_COMPONENTS_ALL runtime dev)
+if(TARGET exp64)
+    list(APPEND CPACK_COMPONENTS_ALL tools)
+endif()
+set(CPACK_COMPONENT_RUNTIME_DISPLAY_NAME "Shared library")
+set(CPACK_COMPONENT_DEV_DISPLAY_NAME "Development files")
+set(CPACK_COMPONENT_DEV_DEPENDS runtime)
+set(CPACK_COMPONENT_TOOLS_DISPLAY_NAME "Command-line tools")
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A shlibs file for packages with a shared library (CPack also adds the
+# ldconfig calls to their maintainer scripts).
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+
+# CPack puts the project description first, as the synopsis.
+set(math_kernel_package_about
+    "Returns the same bits on every compiler, flag set, CPU and rounding mode:\n"
+    "its sequence of binary64 operations is fixed, and the build keeps it so.\n"
+    "Under round-to-nearest the result is within one ulp of e^x.\n\n")
+string(CONCAT math_kernel_package_about ${math_kernel_package_about})
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libmath-kernel${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${math_kernel_package_about}This package contains the shared library.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libmath-kernel-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_DESCRIPTION
+    "${math_kernel_package_about}This package contains the header, the static library, the CMake package\nfiles and the pkg-config file.")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME math-kernel-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${math_kernel_package_about}This package contains the command-line tools.")
+
+include(CPack)
