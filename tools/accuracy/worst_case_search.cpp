@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,16 +22,21 @@ constexpr double ln2 = 0x1.62E42FEFA39EFp-1;
 
 bool has_finite_result(double x) { return x >= underflow_threshold && x <= overflow_threshold; }
 
-// The encodings within `radius` of `centre` in magnitude, same sign.
-void add_window(std::vector<std::uint64_t>& arguments, std::uint64_t centre, std::uint64_t radius) {
-    const std::uint64_t sign = centre & sign_bit;
-    const std::uint64_t magnitude = centre & ~sign_bit;
-    const std::uint64_t first = magnitude > radius ? magnitude - radius : 0;
-    for (std::uint64_t m = first; m <= magnitude + radius; ++m) {
-        const double x = std::bit_cast<double>(sign | m);
-        if (has_finite_result(x)) arguments.push_back(sign | m);
+// The encodings within `radius` of `centre` in magnitude, same sign: the
+// windows are listed, not their arguments, which would take gigabytes for a
+// large search.
+struct window {
+    std::uint64_t centre;
+    std::uint64_t radius;
+    std::uint64_t size() const { return 2 * radius + 1; }
+    // Offset o in [0, size()); nullopt below magnitude 0.
+    std::optional<std::uint64_t> argument(std::uint64_t o) const {
+        const std::uint64_t sign = centre & sign_bit;
+        const std::uint64_t magnitude = centre & ~sign_bit;
+        if (o < radius && magnitude < radius - o) return std::nullopt;
+        return sign | (magnitude - radius + o);
     }
-}
+};
 
 struct search_state {
     explicit search_state(std::size_t kept) : worst(kept) {}
@@ -39,21 +45,28 @@ struct search_state {
     error_statistics library;
 };
 
-void evaluate(const std::vector<std::uint64_t>& arguments, const search_settings& settings, const std::string& label,
+// Every argument of the windows between the underflow and overflow thresholds.
+void evaluate(const std::vector<window>& windows, const search_settings& settings, const std::string& label,
               search_result& result) {
-    progress_bar progress(label, arguments.size(), settings.progress);
+    if (windows.empty()) return;
+    const std::uint64_t per_window = windows.front().size();  // all windows of a call have one radius
+    progress_bar progress(label, per_window * windows.size(), settings.progress);
     const auto states = run_in_chunks<search_state>(
-        arguments.size(), settings.threads, progress, [&] { return std::make_unique<search_state>(settings.kept); },
+        per_window * windows.size(), settings.threads, progress,
+        [&] { return std::make_unique<search_state>(settings.kept); },
         [&](search_state& state, std::uint64_t begin, std::uint64_t end) {
             const auto library = measured_functions()[library_function].evaluate;
             for (std::uint64_t i = begin; i < end; ++i) {
-                const double x = std::bit_cast<double>(arguments[i]);
+                const std::optional<std::uint64_t> bits = windows[i / per_window].argument(i % per_window);
+                if (!bits) continue;
+                const double x = std::bit_cast<double>(*bits);
+                if (!has_finite_result(x)) continue;
                 const double y = library(x);
                 state.meter.set_argument(x);
                 const measurement m = state.meter.measure(y);
                 const std::uint64_t result_bits = std::bit_cast<std::uint64_t>(y);
-                state.library.add(arguments[i], result_bits, m);
-                state.worst.add({arguments[i], result_bits, m.ulps});
+                state.library.add(*bits, result_bits, m);
+                state.worst.add({*bits, result_bits, m.ulps});
             }
         });
     for (const auto& state : states) {
@@ -69,24 +82,24 @@ search_result search_worst_cases(const std::vector<found_case>& seeds, const sea
     for (const found_case& c : seeds) result.worst.add(c);
 
     // Round 0: the structured arguments.
-    std::vector<std::uint64_t> arguments;
+    std::vector<window> windows;
     if (settings.structured_radius > 0) {
         for (int k = -1076; k <= 1024; ++k) {
             const double centre = (k + 0.5) * ln2;
-            if (has_finite_result(centre)) add_window(arguments, std::bit_cast<std::uint64_t>(centre), settings.structured_radius);
+            if (has_finite_result(centre)) windows.push_back({std::bit_cast<std::uint64_t>(centre), settings.structured_radius});
         }
     }
-    evaluate(arguments, settings, "structured", result);
+    evaluate(windows, settings, "structured", result);
 
     // Then around the worst cases known, each explored once.
     std::set<std::uint64_t> explored;
     for (unsigned round = 1; round <= settings.rounds && settings.radius > 0; ++round) {
-        arguments.clear();
+        windows.clear();
         for (const found_case& c : result.worst.cases()) {
-            if (explored.insert(c.argument_bits).second) add_window(arguments, c.argument_bits, settings.radius);
+            if (explored.insert(c.argument_bits).second) windows.push_back({c.argument_bits, settings.radius});
         }
-        if (arguments.empty()) break;
-        evaluate(arguments, settings, "search round " + std::to_string(round), result);
+        if (windows.empty()) break;
+        evaluate(windows, settings, "search round " + std::to_string(round), result);
     }
     return result;
 }
