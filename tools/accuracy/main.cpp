@@ -6,6 +6,8 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -38,26 +40,44 @@ std::uint64_t count_option(const std::string& text, const char* option, std::uin
     return *value;
 }
 
-// An output named on the command line, opened before the campaign starts so
-// that a bad path fails at once, not after hours of work. Empty or "-" is
-// stdout.
+// An output named on the command line. It is opened (as FILE.part) before
+// the campaign starts, so that a bad path fails at once, not after hours of
+// work, and renamed to FILE once written: an interrupted run leaves the
+// previous FILE as it was. Empty or "-" is stdout.
 class output_file {
 public:
     explicit output_file(const std::string& path) : path_(path) {
         if (path.empty() || path == "-") return;
-        file_.open(path);
-        if (!file_) throw usage_error{"cannot open '" + path + "' for writing"};
+        partial_ = path + ".part";
+        file_.open(partial_);
+        if (!file_) throw usage_error{"cannot open '" + partial_ + "' for writing"};
     }
+    ~output_file() {
+        if (!partial_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(partial_, ignored);
+        }
+    }
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
     template <class Write>
     void write(Write write_to) {
         std::ostream& out = file_.is_open() ? static_cast<std::ostream&>(file_) : std::cout;
         write_to(out);
         out.flush();
-        if (!out) throw usage_error{"could not write '" + (path_.empty() ? std::string("-") : path_) + "'"};
+        if (!out) throw usage_error{"could not write '" + (partial_.empty() ? std::string("-") : partial_) + "'"};
+        if (partial_.empty()) return;
+        file_.close();
+        std::error_code error;
+        std::filesystem::rename(partial_, path_, error);
+        if (error) throw usage_error{"could not rename '" + partial_ + "' to '" + path_ + "': " + error.message()};
+        partial_.clear();
     }
 
 private:
     std::string path_;
+    std::string partial_;  // empty for stdout, and once renamed
     std::ofstream file_;
 };
 
