@@ -1,0 +1,82 @@
+// The accuracy tool's measurement against the verification references: one
+// 160-bit e^x per argument, shared by several candidate results, must give
+// the error of exp_error_in_ulps and the correctly rounded verdict of
+// correctly_rounded_exp, for results right, one ulp off, and far off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "argument_stream.h"
+#include "count_text.h"
+#include "error_meter.h"
+#include "exp_reference.h"
+#include "math_kernel.h"
+#include "measured_functions.h"
+#include "test_support.h"
+
+namespace {
+
+using math_kernel::accuracy::error_meter;
+using math_kernel::accuracy::measured_functions;
+using math_kernel::accuracy::parse_count;
+using math_kernel::testing::bits_of;
+using math_kernel::testing::hex;
+using math_kernel::verification::correctly_rounded_exp;
+using math_kernel::verification::exp_error_in_ulps;
+using math_kernel::verification::stream_argument_bits;
+
+// Arguments with a finite e^x, from the shared stream (every regime, the
+// subnormal results, the neighbourhoods of the limits), and a few by hand.
+bool measurable(double x) { return x >= -745.14 && x <= 709.782712893384; }
+
+TEST(AccuracyTool, MeterAgreesWithTheReferences) {
+    error_meter meter;
+    int checked = 0;
+    for (std::uint64_t i = 0; checked < 20000; ++i) {
+        const double x = math_kernel::testing::from_bits(stream_argument_bits(i));
+        if (!measurable(x)) continue;
+        ++checked;
+        const double rounded = correctly_rounded_exp(x);
+        meter.set_argument(x);
+        // The three functions' results, the correctly rounded value and its
+        // neighbours: every verdict must match the references.
+        const double candidates[] = {measured_functions()[0].evaluate(x), measured_functions()[1].evaluate(x),
+                                     measured_functions()[2].evaluate(x), rounded,
+                                     std::nextafter(rounded, 0.0), std::nextafter(rounded, INFINITY)};
+        for (const double y : candidates) {
+            const auto m = meter.measure(y);
+            ASSERT_EQ(m.ulps, exp_error_in_ulps(x, y)) << "x = " << hex(bits_of(x)) << ", y = " << hex(bits_of(y));
+            ASSERT_EQ(m.correctly_rounded, bits_of(y) == bits_of(rounded))
+                << "x = " << hex(bits_of(x)) << ", y = " << hex(bits_of(y));
+        }
+    }
+}
+
+TEST(AccuracyTool, MeasuredFunctionsAreTheirLibraries) {
+    // The library's entry is the library itself; the peers are real
+    // exponentials (not, say, the library twice).
+    EXPECT_EQ(bits_of(measured_functions()[0].evaluate(1.0)), bits_of(__ieee754_exp(1.0)));
+    for (const auto& f : measured_functions()) {
+        EXPECT_LT(exp_error_in_ulps(0.75, f.evaluate(0.75)), 1.0) << f.name;
+    }
+    EXPECT_EQ(measured_functions()[1].name, "libm");
+    EXPECT_EQ(measured_functions()[2].name, "sleef_u10");
+}
+
+TEST(AccuracyTool, CountText) {
+    struct row {
+        std::string_view text;
+        std::optional<std::uint64_t> count;
+    };
+    const row rows[] = {
+        {"0", 0},          {"1000000", 1000000}, {"1e9", 1000000000}, {"2^20", 1u << 20},   {"2.5e3", 2500},
+        {"18446744073709551615", UINT64_MAX},    {"1.5", std::nullopt}, {"-3", std::nullopt}, {"1e300", std::nullopt},
+        {"", std::nullopt}, {"12x", std::nullopt}, {"2^64", std::nullopt}, {"nan", std::nullopt}, {"^3", std::nullopt},
+    };
+    for (const row& r : rows) EXPECT_EQ(parse_count(r.text), r.count) << "'" << r.text << "'";
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "worst_case_search.h"
+
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "error_meter.h"
+#include "measured_functions.h"
+#include "parallel_chunks.h"
+#include "progress_bar.h"
+
+namespace math_kernel::accuracy {
+namespace {
+
+constexpr std::uint64_t sign_bit = 0x8000000000000000u;
+constexpr double overflow_threshold = std::bit_cast<double>(0x40862E42FEFA39EFu);
+constexpr double underflow_threshold = std::bit_cast<double>(0xC0874910D52D3051u);
+constexpr double ln2 = 0x1.62E42FEFA39EFp-1;
+
+bool has_finite_result(double x) { return x >= underflow_threshold && x <= overflow_threshold; }
+
+// The encodings within `radius` of `centre` in magnitude, same sign: the
+// windows are listed, not their arguments, which would take gigabytes for a
+// large search.
+struct window {
+    std::uint64_t centre;
+    std::uint64_t radius;
+    std::uint64_t size() const { return 2 * radius + 1; }
+    // Offset o in [0, size()); nullopt below magnitude 0.
+    std::optional<std::uint64_t> argument(std::uint64_t o) const {
+        const std::uint64_t sign = centre & sign_bit;
+        const std::uint64_t magnitude = centre & ~sign_bit;
+        if (o < radius && magnitude < radius - o) return std::nullopt;
+        return sign | (magnitude - radius + o);
+    }
+};
+
+struct search_state {
+    explicit search_state(std::size_t kept) : worst(kept) {}
+    error_meter meter;
+    worst_list worst;
+    error_statistics library;
+};
+
+// Every argument of the windows between the underflow and overflow thresholds.
+void evaluate(const std::vector<window>& windows, const search_settings& settings, const std::string& label,
+              search_result& result) {
+    if (windows.empty()) return;
+    const std::uint64_t per_window = windows.front().size();  // all windows of a call have one radius
+    progress_bar progress(label, per_window * windows.size(), settings.progress);
+    const auto states = run_in_chunks<search_state>(
+        per_window * windows.size(), settings.threads, progress,
+        [&] { return std::make_unique<search_state>(settings.kept); },
+        [&](search_state& state, std::uint64_t begin, std::uint64_t end) {
+            const auto library = measured_functions()[library_function].evaluate;
+            for (std::uint64_t i = begin; i < end; ++i) {
+                const std::optional<std::uint64_t> bits = windows[i / per_window].argument(i % per_window);
+                if (!bits) continue;
+                const double x = std::bit_cast<double>(*bits);
+                if (!has_finite_result(x)) continue;
+                const double y = library(x);
+                state.meter.set_argument(x);
+                const measurement m = state.meter.measure(y);
+                const std::uint64_t result_bits = std::bit_cast<std::uint64_t>(y);
+                state.library.add(*bits, result_bits, m);
+                state.worst.add({*bits, result_bits, m.ulps});
+            }
+        });
+    for (const auto& state : states) {
+        result.worst.merge(state->worst);
+        result.library.merge(state->library);
+    }
+}
+
+}  // namespace
+
+search_result search_worst_cases(const std::vector<found_case>& seeds, const search_settings& settings) {
+    search_result result{worst_list(settings.kept), {}};
+    for (const found_case& c : seeds) result.worst.add(c);
+
+    // Round 0: the structured arguments.
+    std::vector<window> windows;
+    if (settings.structured_radius > 0) {
+        for (int k = -1076; k <= 1024; ++k) {
+            const double centre = (k + 0.5) * ln2;
+            if (has_finite_result(centre)) windows.push_back({std::bit_cast<std::uint64_t>(centre), settings.structured_radius});
+        }
+    }
+    evaluate(windows, settings, "structured", result);
+
+    // Then around the worst cases known, each explored once.
+    std::set<std::uint64_t> explored;
+    for (unsigned round = 1; round <= settings.rounds && settings.radius > 0; ++round) {
+        windows.clear();
+        for (const found_case& c : result.worst.cases()) {
+            if (explored.insert(c.argument_bits).second) windows.push_back({c.argument_bits, settings.radius});
+        }
+        if (windows.empty()) break;
+        evaluate(windows, settings, "search round " + std::to_string(round), result);
+    }
+    return result;
+}
+
+}  // namespace math_kernel::accuracy
