@@ -71,6 +71,24 @@ bool overflows(std::string_view digits, bool hex) noexcept {
     return order + exponent > 0;
 }
 
+// The exponent of a hex-float or decimal, when there is one, is a sign at
+// most and then digits only. libstdc++'s from_chars takes "0x1p+-5" whole,
+// which strtod reads as 0x1 followed by junk: the syntax is checked here.
+// Returns the offset of a malformed exponent's mark, or npos.
+std::size_t malformed_exponent(std::string_view number, bool hex) noexcept {
+    if (!hex && !(is_digit(number[0]) || number[0] == '.')) return std::string_view::npos;  // inf, nan(...)
+    // A plain loop: find_first_of calls memchr once per character.
+    const char lower = hex ? 'p' : 'e';
+    std::size_t mark = 0;
+    while (mark < number.size() && (number[mark] | 0x20) != lower) ++mark;
+    if (mark == number.size()) return std::string_view::npos;
+    std::size_t i = mark + 1;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    const std::size_t digits = i;
+    while (i < number.size() && is_digit(number[i])) ++i;
+    return i == number.size() && i > digits ? std::string_view::npos : mark;
+}
+
 parsed_input failure(std::string_view raw, std::string_view text, std::size_t offset, const char* problem) noexcept {
     return {false, 0.0, text, problem, static_cast<std::size_t>(text.data() - raw.data()) + offset + 1};
 }
@@ -113,6 +131,9 @@ parsed_input parse_input(std::string_view raw) noexcept {
     const std::size_t used = static_cast<std::size_t>(end - number.data());
     if (error == std::errc::invalid_argument) return failure(raw, text, start, "not a number");
     if (used != number.size()) return failure(raw, text, start + used, "unexpected text after the number");
+    if (const std::size_t bad = malformed_exponent(number, hex); bad != std::string_view::npos) {
+        return failure(raw, text, start + bad, "unexpected text after the number");
+    }
 
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     if (error == std::errc::result_out_of_range) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "evaluation.h"
 
@@ -20,6 +21,12 @@ constexpr flag_name flag_names[] = {
 };
 
 constexpr std::size_t max_number_length = 32;  // "-2.2250738585072014e-308" is 24
+constexpr std::size_t encoding_length = 18;    // "0x" and 16 digits
+// The plain line without flags and error, which streams of millions of
+// lines use, is written with one reservation: the input, " -> ", a number,
+// " (", an encoding, ")\n".
+constexpr std::size_t plain_line_extra = 4 + max_number_length + 2 + encoding_length + 2;
+constexpr std::size_t plain_line_max_input = 4096;
 
 }  // namespace
 
@@ -34,9 +41,29 @@ void record_writer::header() {
     out_.append('\n');
 }
 
+namespace {
+
+char* write_shortest(char* p, double v) noexcept { return std::to_chars(p, p + max_number_length, v).ptr; }
+
+char* write_encoding(char* p, double v) noexcept {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    *p++ = '0';
+    *p++ = 'x';
+    for (int i = 0; i < 16; ++i) *p++ = digits[(bits >> (60 - 4 * i)) & 0xF];
+    return p;
+}
+
+char* write_text(char* p, std::string_view s) noexcept {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+}  // namespace
+
 void record_writer::number(double v) {
     char* start = out_.reserve(max_number_length);
-    out_.commit_to(std::to_chars(start, start + max_number_length, v).ptr);
+    out_.commit_to(write_shortest(start, v));
 }
 
 // JSON has no infinities or NaNs: those are written as the strings "inf",
@@ -49,13 +76,8 @@ void record_writer::json_number(double v) {
 }
 
 void record_writer::encoding(double v) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    char* p = out_.reserve(18);
-    p[0] = '0';
-    p[1] = 'x';
-    for (int i = 0; i < 16; ++i) p[2 + i] = digits[(bits >> (60 - 4 * i)) & 0xF];
-    out_.commit(18);
+    char* start = out_.reserve(encoding_length);
+    out_.commit_to(write_encoding(start, v));
 }
 
 void record_writer::flags(unsigned raised) {
@@ -103,6 +125,17 @@ void record_writer::csv_field(std::string_view s) {
 void record_writer::write(const result_record& r) {
     switch (format_) {
         case output_format::text:
+            if (!show_flags_ && !show_ulps_ && r.input.size() <= plain_line_max_input) {
+                char* p = out_.reserve(r.input.size() + plain_line_extra);
+                p = write_text(p, r.input);
+                p = write_text(p, " -> ");
+                p = write_shortest(p, r.y);
+                p = write_text(p, " (");
+                p = write_encoding(p, r.y);
+                p = write_text(p, ")\n");
+                out_.commit_to(p);
+                return;
+            }
             out_.append(r.input);
             out_.append(" -> ");
             number(r.y);

@@ -121,6 +121,8 @@ const refused refused_cases[] = {
     {"0x.", 3},
     {"0xg", 3},
     {"0x1p", 4},
+    {"0x1p+-1075", 4},  // from_chars alone would take this whole
+    {"1e+-5", 2},
     {"0x-1", 3},
     {"0xinf", 3},
     {"-0x1.8q", 7},
