@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int null_fd = ::open("/dev/null", O_WRONLY);
     static exp64::output_buffer out(null_fd, 1 << 12);
     static exp64::record_writer writers[] = {
+        exp64::record_writer(out, exp64::output_format::text, false, false),  // the one-reservation line
         exp64::record_writer(out, exp64::output_format::text, true, true),
         exp64::record_writer(out, exp64::output_format::csv, true, true),
         exp64::record_writer(out, exp64::output_format::json, true, true),

@@ -5,10 +5,11 @@
 namespace exp64 {
 
 // |y - e^x| in ulps of e^x, measured against the exact value (not against
-// its rounding), so a correctly rounded finite result shows its own rounding
-// error (at most 0.5). A result equal to the correctly rounded one where
-// e^x itself is not finite and nonzero in binary64 (NaN, infinity, zero) is
-// 0; an infinite result for a finite e^x is an infinite error.
+// its rounding), so a correctly rounded result shows its own rounding error
+// (at most 0.5). Where there is no finite exact value to measure from (NaN
+// and infinite arguments) or e^x rounds to infinity, the right NaN or
+// infinity is 0 ulps off; an infinite result for a finite e^x, or a NaN for
+// a number, is infinitely far.
 double ulp_error(double x, double y);
 
 }  // namespace exp64
