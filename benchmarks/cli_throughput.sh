@@ -30,35 +30,40 @@ if [ ! -f "$input" ]; then
     mawk -v n="$lines" 'BEGIN { srand(1); for (i = 0; i < n; i++) printf "%.17g\n", -700 + 1400 * rand() }' >"$input"
 fi
 
-# Best wall time, in seconds, of running "$@" <input >output.
+# Runs "$@" <input >output RUNS times; prints the best wall time and the CPU
+# time (user + sys) of that run, in seconds. On a busy machine the CPU time is
+# the steadier of the two.
 best_time() {
-    local best="" start end t
+    local best="" best_cpu="" wall user sys
+    local TIMEFORMAT='%R %U %S'
     for ((r = 0; r < runs; r++)); do
-        start=$(date +%s.%N)
-        "$@" <"$input" >"$work/output.txt"
-        end=$(date +%s.%N)
-        t=$(mawk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-        if [ -z "$best" ] || mawk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best="$t"; fi
+        { time "$@" <"$input" >"$work/output.txt" 2>"$work/stderr.txt"; } 2>"$work/time.txt"
+        read -r wall user sys <"$work/time.txt"
+        if [ -z "$best" ] || mawk -v t="$wall" -v b="$best" 'BEGIN { exit !(t < b) }'; then
+            best="$wall"
+            best_cpu=$(mawk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')
+        fi
     done
-    echo "$best"
+    echo "$best $best_cpu"
 }
 
 report() {
-    local name="$1" seconds="$2"
-    mawk -v n="$name" -v s="$seconds" -v l="$lines" 'BEGIN { printf "%-8s %8.3f s %14.0f lines/s\n", n, s, l / s }'
+    local name="$1" wall="$2" cpu="$3"
+    mawk -v n="$name" -v w="$wall" -v c="$cpu" -v l="$lines" \
+        'BEGIN { printf "%-6s wall %7.3f s %10.0f lines/s   cpu %7.3f s %10.0f lines/s\n", n, w, l / w, c, l / c }'
 }
 
 echo "machine: $(nproc) cores, $(uname -m); $lines lines, best of $runs"
-t_exp64=$(best_time "$exp64")
-report exp64 "$t_exp64"
+read -r w_exp64 c_exp64 < <(best_time "$exp64")
+report exp64 "$w_exp64" "$c_exp64"
 # One well-formed result line per input line.
 if ! mawk 'NF != 4 || $2 != "->" { bad++ } END { exit bad > 0 }' "$work/output.txt" || [ "$(wc -l <"$work/output.txt")" -ne "$lines" ]; then
     echo "exp64 output is malformed" >&2
     exit 1
 fi
-t_mawk=$(best_time mawk '{ printf "%.17g\n", exp($1) }')
-report mawk "$t_mawk"
-t_gawk=$(best_time gawk '{ printf "%.17g\n", exp($1) }')
-report gawk "$t_gawk"
-mawk -v e="$t_exp64" -v m="$t_mawk" -v g="$t_gawk" \
-    'BEGIN { f = m < g ? m : g; printf "exp64 is %.2fx faster than the faster awk\n", f / e }'
+read -r w_mawk c_mawk < <(best_time mawk '{ printf "%.17g\n", exp($1) }')
+report mawk "$w_mawk" "$c_mawk"
+read -r w_gawk c_gawk < <(best_time gawk '{ printf "%.17g\n", exp($1) }')
+report gawk "$w_gawk" "$c_gawk"
+mawk -v e="$w_exp64" -v m="$w_mawk" -v g="$w_gawk" -v ce="$c_exp64" -v cm="$c_mawk" -v cg="$c_gawk" \
+    'BEGIN { printf "exp64 is %.2fx (wall) and %.2fx (cpu) as fast as the faster awk\n", (m < g ? m : g) / e, (cm < cg ? cm : cg) / ce }'
