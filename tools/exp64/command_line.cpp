@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cstdio>
 #include <map>
 #include <string_view>
 
@@ -91,8 +92,7 @@ command_line_result read_command_line(int argc, char** argv) {
         ->option_text("nearest|up|down|zero");
     app.add_flag("--flags", o.show_flags, "list the IEEE flags the call raised");
     app.add_flag("--ulp", o.show_ulps, "add the error against MPFR's correctly rounded e^X, in ulps");
-    auto* stream =
-        app.add_option("--stream", o.stream_count,
+    app.add_option("--stream", o.stream_count,
                        "write the reproducibility stream instead: e^x for the first N arguments of the "
                        "deterministic argument stream, 8 bytes little-endian each, NaNs as 0x7FF8000000000000")
             ->option_text("N")
@@ -103,7 +103,6 @@ command_line_result read_command_line(int argc, char** argv) {
                                                                                      : "N is a count: digits only";
                 },
                 "N"));
-    stream->excludes(app.get_option("--format"))->excludes(app.get_option("--flags"))->excludes(app.get_option("--ulp"));
 
     try {
         std::vector<std::string> reversed(option_words.rbegin(), option_words.rend());
@@ -111,6 +110,12 @@ command_line_result read_command_line(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return {std::nullopt, status == 0 ? 0 : 2};
+    }
+    // Checked here rather than with CLI11's excludes(), which would clutter
+    // every line of --help.
+    if (o.stream_count && (app.count("--format") || o.show_flags || o.show_ulps)) {
+        std::fprintf(stderr, "exp64: --stream writes binary results and takes only --round\n");
+        return {std::nullopt, 2};
     }
     if (o.stream_count && !o.arguments.empty()) {
         std::fprintf(stderr, "exp64: --stream takes no numbers to evaluate (got \"%s\")\n", o.arguments[0].c_str());
