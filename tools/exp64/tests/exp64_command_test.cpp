@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,7 +56,9 @@ run_result run(const std::vector<std::string>& args, const std::string& input = 
     }
     command += " <'" + base + ".in' >'" + base + ".out' 2>'" + base + ".err'";
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(base + ".out"), read_file(base + ".err")};
+    run_result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(base + ".out"), read_file(base + ".err")};
+    for (const char* suffix : {".in", ".out", ".err"}) std::remove((base + suffix).c_str());
+    return result;
 }
 
 std::vector<std::string> split(const std::string& s, char separator) {
@@ -225,6 +228,21 @@ TEST(Exp64Command, BadArgumentsAreReportedInPlace) {
     EXPECT_EQ(r.err,
               "exp64: argument 2: not a number: \"one\" (at column 1)\n"
               "exp64: argument 4: unexpected text after the number: \"-1e5x\" (at column 5)\n");
+}
+
+// Options and numbers mix on the command line: numbers that start with '-'
+// stay numbers, an option's value stays with it, and after "--" every word
+// is a number (or a bad one).
+TEST(Exp64Command, NumbersKeepTheirPlaceAmongOptions) {
+    const run_result r = run({"1", "--round", "up", "-inf", "--format", "text", "-0x1p1", "--", "--flags"});
+    EXPECT_EQ(r.status, 1);
+    std::string expected;
+    for (const auto& [text, x] : {std::pair{"1", 1.0}, std::pair{"-inf", -std::numeric_limits<double>::infinity()}, std::pair{"-0x1p1", -2.0}}) {
+        const double y = model_exp(x, rounding::upward);
+        expected += std::string(text) + " -> " + shortest(y) + " (" + hex(std::bit_cast<std::uint64_t>(y)) + ")\n";
+    }
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "exp64: argument 4: not a number: \"--flags\" (at column 2)\n");
 }
 
 TEST(Exp64Command, UsageErrorsHelpAndVersion) {
