@@ -91,7 +91,7 @@ command_line_result read_command_line(int argc, char** argv) {
         ->transform(CLI::CheckedTransformer(modes))
         ->option_text("nearest|up|down|zero");
     app.add_flag("--flags", o.show_flags, "list the IEEE flags the call raised");
-    app.add_flag("--ulp", o.show_ulps, "add the error against MPFR's correctly rounded e^X, in ulps");
+    app.add_flag("--ulp", o.show_ulps, "add the error in ulps against MPFR's e^X, and how many ulps the result is from MPFR's correctly rounded e^X");
     app.add_option("--stream", o.stream_count,
                        "write the reproducibility stream instead: e^x for the first N arguments of the "
                        "deterministic argument stream, 8 bytes little-endian each, NaNs as 0x7FF8000000000000")

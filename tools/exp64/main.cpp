@@ -58,7 +58,7 @@ public:
         }
         const evaluation e = evaluate(in.value, options_.mode, options_.show_flags);
         result_record record{in.text, in.value, e.result, e.flags, std::nullopt};
-        if (options_.show_ulps) record.ulps = ulp_error(in.value, e.result);
+        if (options_.show_ulps) record.measured = measure_accuracy(in.value, e.result);
         writer_.write(record);
     }
 

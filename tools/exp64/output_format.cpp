@@ -37,7 +37,7 @@ void record_writer::header() {
     if (format_ != output_format::csv) return;
     out_.append("input,x,x_bits,exp,exp_bits");
     if (show_flags_) out_.append(",flags");
-    if (show_ulps_) out_.append(",ulp_error");
+    if (show_ulps_) out_.append(",ulp_error,ulps_from_correctly_rounded");
     out_.append('\n');
 }
 
@@ -73,6 +73,11 @@ void record_writer::json_number(double v) {
     out_.append('"');
     number(v);
     out_.append('"');
+}
+
+void record_writer::integer(std::uint64_t v) {
+    char* start = out_.reserve(max_number_length);
+    out_.commit_to(std::to_chars(start, start + max_number_length, v).ptr);
 }
 
 void record_writer::encoding(double v) {
@@ -146,9 +151,11 @@ void record_writer::write(const result_record& r) {
                 out_.append(" flags=");
                 flags(r.flags);
             }
-            if (show_ulps_ && r.ulps) {
+            if (show_ulps_ && r.measured) {
                 out_.append(" ulp_error=");
-                number(*r.ulps);
+                number(r.measured->error_ulps);
+                out_.append(" ulps_from_correctly_rounded=");
+                integer(r.measured->ulps_from_correctly_rounded);
             }
             break;
         case output_format::csv:
@@ -165,9 +172,11 @@ void record_writer::write(const result_record& r) {
                 out_.append(',');
                 flags(r.flags);
             }
-            if (show_ulps_ && r.ulps) {
+            if (show_ulps_ && r.measured) {
                 out_.append(',');
-                number(*r.ulps);
+                number(r.measured->error_ulps);
+                out_.append(',');
+                integer(r.measured->ulps_from_correctly_rounded);
             }
             break;
         case output_format::json:
@@ -196,9 +205,11 @@ void record_writer::write(const result_record& r) {
                 }
                 out_.append(']');
             }
-            if (show_ulps_ && r.ulps) {
+            if (show_ulps_ && r.measured) {
                 out_.append(",\"ulp_error\":");
-                json_number(*r.ulps);
+                json_number(r.measured->error_ulps);
+                out_.append(",\"ulps_from_correctly_rounded\":");
+                integer(r.measured->ulps_from_correctly_rounded);
             }
             out_.append('}');
             break;

@@ -4,10 +4,12 @@
 #ifndef EXP64_OUTPUT_FORMAT_H
 #define EXP64_OUTPUT_FORMAT_H
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "output_buffer.h"
+#include "ulp_error.h"
 
 namespace exp64 {
 
@@ -18,7 +20,7 @@ struct result_record {
     double x;
     double y;
     unsigned flags;              // ieee_flag bits, shown when the writer shows flags
-    std::optional<double> ulps;  // shown when the writer shows the error
+    std::optional<accuracy> measured;  // shown when the writer shows the error
 };
 
 class record_writer {
@@ -31,6 +33,7 @@ public:
 private:
     void number(double v);  // shortest round-trip decimal
     void json_number(double v);
+    void integer(std::uint64_t v);
     void encoding(double v);  // 0x and 16 upper-case hex digits
     void flags(unsigned raised);  // "inexact|underflow", or "none"
     void json_string(std::string_view s);

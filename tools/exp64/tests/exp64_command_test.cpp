@@ -158,24 +158,34 @@ TEST(Exp64Command, FlagsListWhatTheCallRaised) {
               "710 -> 1.7976931348623157e+308 (0x7FEFFFFFFFFFFFFF) flags=overflow|inexact\n");
 }
 
+// Both measures against MPFR: the error against the exact e^x, and the
+// distance in binary64 steps from the correctly rounded e^x.
 TEST(Exp64Command, UlpErrorIsMeasuredAgainstMpfr) {
     const run_result r = run({"--ulp", "--format", "csv", "1", "-709", "100", "nan", "inf", "-inf", "710"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split(r.out, '\n');
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "input,x,x_bits,exp,exp_bits,ulp_error");
+    EXPECT_EQ(lines[0], "input,x,x_bits,exp,exp_bits,ulp_error,ulps_from_correctly_rounded");
     const double finite[] = {1.0, -709.0, 100.0};
     for (std::size_t i = 0; i < 3; ++i) {
         const double x = finite[i];
-        const double error = math_kernel::verification::exp_error_in_ulps(x, model_exp(x, rounding::nearest));
-        EXPECT_EQ(split(lines[i + 1], ',').back(), shortest(error)) << lines[i + 1];
+        const double y = model_exp(x, rounding::nearest);
+        const double error = math_kernel::verification::exp_error_in_ulps(x, y);
+        const std::int64_t steps = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(y)) -
+                                   static_cast<std::int64_t>(
+                                       std::bit_cast<std::uint64_t>(math_kernel::verification::correctly_rounded_exp(x)));
+        const std::vector<std::string> columns = split(lines[i + 1], ',');
+        ASSERT_EQ(columns.size(), 7u) << lines[i + 1];
+        EXPECT_EQ(columns[5], shortest(error)) << lines[i + 1];
+        EXPECT_EQ(columns[6], std::to_string(steps < 0 ? -steps : steps)) << lines[i + 1];
         EXPECT_GT(error, 0.0);
         EXPECT_LT(error, 1.0);
     }
     // e^1 is one ulp above the correctly rounded value: more than half an ulp off.
-    EXPECT_GT(std::stod(split(lines[1], ',').back()), 0.5);
+    EXPECT_GT(std::stod(split(lines[1], ',')[5]), 0.5);
+    EXPECT_EQ(split(lines[1], ',')[6], "1");
     // NaN, infinities and overflow: the correctly rounded value itself.
-    for (std::size_t i = 4; i < 8; ++i) EXPECT_EQ(split(lines[i], ',').back(), "0") << lines[i];
+    for (std::size_t i = 4; i < 8; ++i) EXPECT_TRUE(lines[i].ends_with(",0,0")) << lines[i];
 }
 
 TEST(Exp64Command, JsonLinesHoldEveryField) {
@@ -183,9 +193,9 @@ TEST(Exp64Command, JsonLinesHoldEveryField) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\"input\":\"0\",\"x\":0,\"x_bits\":\"0x0000000000000000\",\"exp\":1,\"exp_bits\":\"0x3FF0000000000000\","
-              "\"flags\":[],\"ulp_error\":0}\n"
+              "\"flags\":[],\"ulp_error\":0,\"ulps_from_correctly_rounded\":0}\n"
               "{\"input\":\"inf\",\"x\":\"inf\",\"x_bits\":\"0x7FF0000000000000\",\"exp\":\"inf\","
-              "\"exp_bits\":\"0x7FF0000000000000\",\"flags\":[],\"ulp_error\":0}\n");
+              "\"exp_bits\":\"0x7FF0000000000000\",\"flags\":[],\"ulp_error\":0,\"ulps_from_correctly_rounded\":0}\n");
     EXPECT_EQ(run({"--format", "json", "--flags", "-709"}).out,
               "{\"input\":\"-709\",\"x\":-709,\"x_bits\":\"0xC086280000000000\",\"exp\":1.216780750623423e-308,"
               "\"exp_bits\":\"0x0008BFE55DE02338\",\"flags\":[\"underflow\",\"inexact\"]}\n");
