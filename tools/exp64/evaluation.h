@@ -1,0 +1,45 @@
+// One call of __ieee754_exp under a chosen rounding direction, with the IEEE
+// flags that call raised.
+#ifndef EXP64_EVALUATION_H
+#define EXP64_EVALUATION_H
+
+#include "binary64_mpfr.h"  // the rounding directions shared with the references
+
+namespace exp64 {
+
+using math_kernel::verification::rounding;
+
+// The IEEE exception flags, independent of <cfenv>'s platform values.
+enum ieee_flag : unsigned {
+    flag_invalid = 1,
+    flag_divbyzero = 2,
+    flag_overflow = 4,
+    flag_underflow = 8,
+    flag_inexact = 16,
+};
+
+struct evaluation {
+    double result;
+    unsigned flags;  // ieee_flag bits; 0 unless asked for
+};
+
+// Sets the direction just around the call and restores round-to-nearest
+// after it, so that parsing and formatting always run under round-to-nearest.
+// The caller's environment must be round-to-nearest.
+evaluation evaluate(double x, rounding mode, bool watch_flags) noexcept;
+
+// Sets the calling thread's rounding direction for the scope's lifetime.
+class scoped_rounding {
+public:
+    explicit scoped_rounding(rounding mode) noexcept;
+    ~scoped_rounding();
+    scoped_rounding(const scoped_rounding&) = delete;
+    scoped_rounding& operator=(const scoped_rounding&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace exp64
+
+#endif  // EXP64_EVALUATION_H

@@ -1,0 +1,125 @@
+// exp64: e^x with __ieee754_exp, for a person at a terminal or a pipeline.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "command_line.h"
+#include "evaluation.h"
+#include "input_parser.h"
+#include "line_reader.h"
+#include "output_buffer.h"
+#include "output_format.h"
+#include "reproducibility_stream.h"
+#include "ulp_error.h"
+
+namespace {
+
+using namespace exp64;
+
+// The offending text for a message: at most `limit` bytes, bytes outside
+// printable ASCII as \xHH, so that NULs and binary garbage stay visible and
+// harmless on a terminal.
+std::string quoted(std::string_view text, std::size_t limit = 64) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string q = "\"";
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\') {
+            q += static_cast<char>(u);
+        } else {
+            q += "\\x";
+            q += digits[u >> 4];
+            q += digits[u & 0xF];
+        }
+    }
+    q += text.size() > limit ? "\"..." : "\"";
+    return q;
+}
+
+class evaluator {
+public:
+    evaluator(const options& o, output_buffer& out)
+        : options_(o), out_(out), writer_(out, o.format, o.show_flags, o.show_ulps) {
+        writer_.header();
+    }
+
+    // Evaluates one argument, or reports why it is not one. `where` is
+    // "argument" or "line".
+    void process(std::string_view raw, const char* where, std::uint64_t number) {
+        const parsed_input in = parse_input(raw);
+        if (!in.ok) {
+            report(where, number, std::string(in.problem) + ": " + quoted(raw) + " (at column " +
+                                      std::to_string(in.column) + ")");
+            return;
+        }
+        const evaluation e = evaluate(in.value, options_.mode, options_.show_flags);
+        result_record record{in.text, in.value, e.result, e.flags, std::nullopt};
+        if (options_.show_ulps) record.measured = measure_accuracy(in.value, e.result);
+        writer_.write(record);
+    }
+
+    void report_overlong(const input_line& line) {
+        report("line", line.number,
+               "longer than " + std::to_string(line_reader::default_max_line_length) + " bytes (" +
+                   std::to_string(line.length) + "): " + quoted(line.text, line.text.size()) + "...");
+    }
+
+    bool any_bad() const { return any_bad_; }
+
+private:
+    // Flushes the results so far first, so that on a shared terminal or with
+    // 2>&1 the message appears between the lines around the bad one.
+    void report(const char* where, std::uint64_t number, const std::string& message) {
+        out_.flush();
+        std::fprintf(stderr, "exp64: %s %llu: %s\n", where, static_cast<unsigned long long>(number),
+                     message.c_str());
+        any_bad_ = true;
+    }
+
+    const options& options_;
+    output_buffer& out_;
+    record_writer writer_;
+    bool any_bad_ = false;
+};
+
+int run(const options& o) {
+    if (o.stream_count) {
+        scoped_rounding direction(o.mode);
+        write_reproducibility_stream(*o.stream_count, STDOUT_FILENO);
+        return 0;
+    }
+    output_buffer out(STDOUT_FILENO);
+    evaluator eval(o, out);
+    if (!o.arguments.empty()) {
+        for (std::size_t i = 0; i < o.arguments.size(); ++i) eval.process(o.arguments[i], "argument", i + 1);
+    } else {
+        line_reader reader(file_descriptor_source(STDIN_FILENO));
+        input_line line;
+        while (reader.next(line)) {
+            if (line.overlong) {
+                eval.report_overlong(line);
+            } else {
+                eval.process(line.text, "line", line.number);
+            }
+        }
+    }
+    out.flush();
+    return eval.any_bad() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const command_line_result command = read_command_line(argc, argv);
+    if (!command.parsed) return command.exit_status;
+    try {
+        return run(*command.parsed);
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "exp64: %s\n", e.what());
+        return 2;
+    }
+}

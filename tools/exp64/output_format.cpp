@@ -1,0 +1,220 @@
+#include "output_format.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "evaluation.h"
+
+namespace exp64 {
+namespace {
+
+struct flag_name {
+    unsigned flag;
+    std::string_view name;
+};
+constexpr flag_name flag_names[] = {
+    {flag_invalid, "invalid"},     {flag_divbyzero, "divbyzero"}, {flag_overflow, "overflow"},
+    {flag_underflow, "underflow"}, {flag_inexact, "inexact"},
+};
+
+constexpr std::size_t max_number_length = 32;  // "-2.2250738585072014e-308" is 24
+constexpr std::size_t encoding_length = 18;    // "0x" and 16 digits
+// The plain line without flags and error, which streams of millions of
+// lines use, is written with one reservation: the input, " -> ", a number,
+// " (", an encoding, ")\n".
+constexpr std::size_t plain_line_extra = 4 + max_number_length + 2 + encoding_length + 2;
+constexpr std::size_t plain_line_max_input = 4096;
+
+}  // namespace
+
+record_writer::record_writer(output_buffer& out, output_format format, bool show_flags, bool show_ulps)
+    : out_(out), format_(format), show_flags_(show_flags), show_ulps_(show_ulps) {}
+
+void record_writer::header() {
+    if (format_ != output_format::csv) return;
+    out_.append("input,x,x_bits,exp,exp_bits");
+    if (show_flags_) out_.append(",flags");
+    if (show_ulps_) out_.append(",ulp_error,ulps_from_correctly_rounded");
+    out_.append('\n');
+}
+
+namespace {
+
+char* write_shortest(char* p, double v) noexcept { return std::to_chars(p, p + max_number_length, v).ptr; }
+
+char* write_encoding(char* p, double v) noexcept {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    *p++ = '0';
+    *p++ = 'x';
+    for (int i = 0; i < 16; ++i) *p++ = digits[(bits >> (60 - 4 * i)) & 0xF];
+    return p;
+}
+
+char* write_text(char* p, std::string_view s) noexcept {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+}  // namespace
+
+void record_writer::number(double v) {
+    char* start = out_.reserve(max_number_length);
+    out_.commit_to(write_shortest(start, v));
+}
+
+// JSON has no infinities or NaNs: those are written as the strings "inf",
+// "-inf", "nan" (and "-nan" for a NaN with its sign bit set).
+void record_writer::json_number(double v) {
+    if (std::isfinite(v)) return number(v);
+    out_.append('"');
+    number(v);
+    out_.append('"');
+}
+
+void record_writer::integer(std::uint64_t v) {
+    char* start = out_.reserve(max_number_length);
+    out_.commit_to(std::to_chars(start, start + max_number_length, v).ptr);
+}
+
+void record_writer::encoding(double v) {
+    char* start = out_.reserve(encoding_length);
+    out_.commit_to(write_encoding(start, v));
+}
+
+void record_writer::flags(unsigned raised) {
+    bool any = false;
+    for (const flag_name& f : flag_names) {
+        if (raised & f.flag) {
+            if (any) out_.append('|');
+            out_.append(f.name);
+            any = true;
+        }
+    }
+    if (!any) out_.append("none");
+}
+
+// Arguments that parse hold only letters, digits and ".+-:_()" between
+// their ends, but the writers do not rely on that.
+void record_writer::json_string(std::string_view s) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out_.append('"');
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out_.append('\\');
+            out_.append(c);
+        } else if (u < 0x20) {
+            const char escape[] = {'\\', 'u', '0', '0', digits[u >> 4], digits[u & 0xF]};
+            out_.append(std::string_view(escape, sizeof escape));
+        } else {
+            out_.append(c);
+        }
+    }
+    out_.append('"');
+}
+
+void record_writer::csv_field(std::string_view s) {
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return out_.append(s);
+    out_.append('"');
+    for (char c : s) {
+        if (c == '"') out_.append('"');
+        out_.append(c);
+    }
+    out_.append('"');
+}
+
+void record_writer::write(const result_record& r) {
+    switch (format_) {
+        case output_format::text:
+            if (!show_flags_ && !show_ulps_ && r.input.size() <= plain_line_max_input) {
+                char* p = out_.reserve(r.input.size() + plain_line_extra);
+                p = write_text(p, r.input);
+                p = write_text(p, " -> ");
+                p = write_shortest(p, r.y);
+                p = write_text(p, " (");
+                p = write_encoding(p, r.y);
+                p = write_text(p, ")\n");
+                out_.commit_to(p);
+                return;
+            }
+            out_.append(r.input);
+            out_.append(" -> ");
+            number(r.y);
+            out_.append(" (");
+            encoding(r.y);
+            out_.append(')');
+            if (show_flags_) {
+                out_.append(" flags=");
+                flags(r.flags);
+            }
+            if (show_ulps_ && r.measured) {
+                out_.append(" ulp_error=");
+                number(r.measured->error_ulps);
+                out_.append(" ulps_from_correctly_rounded=");
+                integer(r.measured->ulps_from_correctly_rounded);
+            }
+            break;
+        case output_format::csv:
+            csv_field(r.input);
+            out_.append(',');
+            number(r.x);
+            out_.append(',');
+            encoding(r.x);
+            out_.append(',');
+            number(r.y);
+            out_.append(',');
+            encoding(r.y);
+            if (show_flags_) {
+                out_.append(',');
+                flags(r.flags);
+            }
+            if (show_ulps_ && r.measured) {
+                out_.append(',');
+                number(r.measured->error_ulps);
+                out_.append(',');
+                integer(r.measured->ulps_from_correctly_rounded);
+            }
+            break;
+        case output_format::json:
+            out_.append("{\"input\":");
+            json_string(r.input);
+            out_.append(",\"x\":");
+            json_number(r.x);
+            out_.append(",\"x_bits\":\"");
+            encoding(r.x);
+            out_.append("\",\"exp\":");
+            json_number(r.y);
+            out_.append(",\"exp_bits\":\"");
+            encoding(r.y);
+            out_.append('"');
+            if (show_flags_) {
+                out_.append(",\"flags\":[");
+                bool first = true;
+                for (const flag_name& f : flag_names) {
+                    if (r.flags & f.flag) {
+                        if (!first) out_.append(',');
+                        out_.append('"');
+                        out_.append(f.name);
+                        out_.append('"');
+                        first = false;
+                    }
+                }
+                out_.append(']');
+            }
+            if (show_ulps_ && r.measured) {
+                out_.append(",\"ulp_error\":");
+                json_number(r.measured->error_ulps);
+                out_.append(",\"ulps_from_correctly_rounded\":");
+                integer(r.measured->ulps_from_correctly_rounded);
+            }
+            out_.append('}');
+            break;
+    }
+    out_.append('\n');
+}
+
+}  // namespace exp64
