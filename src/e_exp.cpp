@@ -226,22 +226,25 @@ struct truncation {
     return {k_lanes, _mm_cvtsd_f64(_mm_cvtepi32_pd(k_lanes))};
 }
 
-// log2_e * x + offset, with 0.0 in the upper lane. The multiplication is
-// written out as the one scalar instruction it is: its destination is the
-// constant, loaded with zeros above it, and mulsd keeps the destination's
-// upper lane and reads only lane 0 of x. (_mm_set_sd(x) would spend an extra
-// instruction on the critical path clearing x's upper lane.) Being asm, the
-// product also cannot be fused with the addition, as with unfused().
+// log2_e * x + offset, with 0.0 in the upper lane. The multiplication and
+// the addition are written out as the scalar instructions they are: the
+// destination is the constant, loaded with zeros above it, and mulsd and
+// addsd keep the destination's upper lane and read only lane 0 of their
+// source. (_mm_set_sd would spend an instruction clearing the upper lane of x
+// and of the offset, the first on the critical path.) Being asm, the product
+// also cannot be fused with the addition, as with unfused().
 [[gnu::always_inline]] inline __m128d scaled_plus_offset(double x, double offset) {
     // An integer load: zeros above the constant without a floating-point
     // operation (Clang under FENV_ACCESS would build the 0.0 with a conversion).
     __m128d product = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&log2_e)));
 #if defined(__AVX__)
     __asm__("vmulsd %1, %0, %0" : "+x"(product) : "x"(x));
+    __asm__("vaddsd %1, %0, %0" : "+x"(product) : "x"(offset));
 #else
     __asm__("mulsd %1, %0" : "+x"(product) : "x"(x));
+    __asm__("addsd %1, %0" : "+x"(product) : "x"(offset));
 #endif
-    return _mm_add_sd(product, _mm_set_sd(offset));
+    return product;
 }
 
 inline std::int32_t k_value(k_register k_lanes) { return _mm_cvtsi128_si32(k_lanes); }
@@ -297,7 +300,9 @@ inline k_register k_register_from(std::int32_t k) { return k; }
 }  // namespace
 
 extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
-    const std::uint32_t sign = high_word(x) >> 31;
+    // The sign bit is read where it is used, so that the general path does
+    // not spend instructions extracting it.
+    const auto sign = [x] { return high_word(x) >> 31; };
     const std::uint32_t mag_hi = high_word(x) & 0x7FFFFFFFu;
 
     // Large and non-finite arguments: |x| >= 709.7822265625.
@@ -306,7 +311,7 @@ extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
             if (((mag_hi & 0x000FFFFFu) | low_word(x)) != 0) {
                 return x + x;  // NaN: quiet it, raising invalid for a signaling one
             }
-            return sign == 0 ? x : 0.0;  // e^+inf = +inf, e^-inf = +0, no flag
+            return sign() == 0 ? x : 0.0;  // e^+inf = +inf, e^-inf = +0, no flag
         }
         if (x > overflow_threshold) {
             return runtime_value(big_value) * big_value;  // overflow and inexact
@@ -337,7 +342,7 @@ extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
         // |x| between about 0.5*ln2 and 1.5*ln2: k = +-1, one subtraction.
         r_hi = x - by_sign(ln2_head, x);
         r_lo = by_sign(ln2_tail, x);
-        k = k_register_from(1 - 2 * static_cast<std::int32_t>(sign));
+        k = k_register_from(1 - 2 * static_cast<std::int32_t>(sign()));
     } else {
         // k = x/ln2 rounded to nearest, halves away from zero: the product, then
         // the sum with +-0.5, each rounded, then truncated toward zero. The sign
