@@ -19,7 +19,8 @@ function median_of(name) { return (name in median) ? median[name] : -1 }
 function cycles(seconds) { return seconds / cycle }
 function cell(seconds) { return seconds < 0 ? sprintf("%16s", "-") : sprintf("%7.2f ns %5.1f c", seconds * 1e9, cycles(seconds)) }
 function ratio(a, b) { return (a < 0 || b <= 0) ? "     -" : sprintf("%6.2f", a / b) }
-function verdict(value, goal) { return value <= goal ? "met" : "NOT met" }
+function verdict(value, goal) { return value <= 0 ? "not measured" : value <= goal ? "met" : "NOT met" }
+function quotient(a, b) { return (a <= 0 || b <= 0) ? -1 : a / b }
 
 /"run_name":/ { run = $0; sub(/.*"run_name": "/, "", run); sub(/".*/, "", run) }
 /"aggregate_name":/ { aggregate = $0; sub(/.*"aggregate_name": "/, "", aggregate); sub(/".*/, "", aggregate) }
@@ -57,15 +58,18 @@ END {
 
     mul = cycles(median_of("op_latency/mulsd"))
     addc = 3
-    limit_measured = 9 * mul + 13 * addc + cycles(median_of("op_latency/cvttpd2dq+cvtdq2pd")) + cycles(median_of("op_latency/divsd")) + cycles(median_of("op_latency/paddq"))
+    limit_measured = -1
+    if (median_of("op_latency/mulsd") > 0 && median_of("op_latency/divsd") > 0 && median_of("op_latency/paddq") > 0 && median_of("op_latency/cvttpd2dq+cvtdq2pd") > 0)
+        limit_measured = 9 * mul + 13 * addc + cycles(median_of("op_latency/cvttpd2dq+cvtdq2pd")) + cycles(median_of("op_latency/divsd")) + cycles(median_of("op_latency/paddq"))
     limit_model = 86
     lat = cycles(median_of("latency/general/math_kernel"))
-    lat_sleef = median_of("latency/general/math_kernel") / median_of("latency/general/sleef_u10")
-    tp_sleef = median_of("throughput/general/math_kernel") / median_of("throughput/general/sleef_u10")
-    tp_libm = median_of("throughput/general/math_kernel") / median_of("throughput/general/libm")
+    lat_limit = quotient(lat, limit_measured)
+    lat_sleef = quotient(median_of("latency/general/math_kernel"), median_of("latency/general/sleef_u10"))
+    tp_sleef = quotient(median_of("throughput/general/math_kernel"), median_of("throughput/general/sleef_u10"))
+    tp_libm = quotient(median_of("throughput/general/math_kernel"), median_of("throughput/general/libm"))
     print "Goals, general path (latency figures include the benchmark's own mulsd + addsd per link):"
-    printf "  latency %.1f c; limit %.1f c from this run's instruction latencies (%.1f c in llvm-mca's Zen 3 model)\n", lat, limit_measured, limit_model
-    printf "  latency / limit        %5.2f  (goal <= 1.10: %s)\n", lat / limit_measured, verdict(lat / limit_measured, 1.10)
+    printf "  latency %.1f c; limit %s c from this run's instruction latencies (%.1f c in llvm-mca's Zen 3 model)\n", lat, (limit_measured > 0 ? sprintf("%.1f", limit_measured) : "-"), limit_model
+    printf "  latency / limit        %5.2f  (goal <= 1.10: %s)\n", lat_limit, verdict(lat_limit, 1.10)
     printf "  latency / sleef_u10    %5.2f  (goal <= 0.90: %s)\n", lat_sleef, verdict(lat_sleef, 0.90)
     printf "  throughput / sleef_u10 %5.2f  (goal <= 0.75: %s)\n", tp_sleef, verdict(tp_sleef, 0.75)
     printf "  throughput / libm      %5.2f  (goal <= 1.30: %s)\n", tp_libm, verdict(tp_libm, 1.30)
