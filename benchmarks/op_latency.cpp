@@ -74,6 +74,17 @@ void cvttpd2dq_cvtdq2pd(benchmark::State& state) {
     set_per_op(state);
 }
 
+// Truncation to an integral binary64 without leaving the register (SSE4.1):
+// the one instruction that could produce kd directly from t, in parallel with
+// the conversion that produces k.
+void roundsd(benchmark::State& state) {
+    double a = 5.5;
+    for (auto _ : state) {
+        __asm__ volatile(MATH_KERNEL_CHAIN("roundsd $11, %0, %0\n\t") : "+x"(a));
+    }
+    set_per_op(state);
+}
+
 // The way out of a vector register to an integer register and back (movq
 // both ways), and the integer addition done in the vector register instead.
 void movq_round_trip(benchmark::State& state) {
@@ -99,6 +110,7 @@ BENCHMARK(mulsd)->Name("op_latency/mulsd");
 BENCHMARK(divsd)->Name("op_latency/divsd");
 BENCHMARK(cvttsd2si_cvtsi2sd)->Name("op_latency/cvttsd2si+cvtsi2sd");
 BENCHMARK(cvttpd2dq_cvtdq2pd)->Name("op_latency/cvttpd2dq+cvtdq2pd");
+BENCHMARK(roundsd)->Name("op_latency/roundsd");
 BENCHMARK(movq_round_trip)->Name("op_latency/movq+movq");
 BENCHMARK(paddq)->Name("op_latency/paddq");
 

@@ -39,7 +39,7 @@ END {
     printf "Medians of %s repetitions; c = cycles.\n\n", repetitions
 
     print "Instruction latencies (one link of a dependent chain):"
-    split("addsd mulsd divsd cvttsd2si+cvtsi2sd cvttpd2dq+cvtdq2pd movq+movq paddq", ops, " ")
+    split("addsd mulsd divsd cvttsd2si+cvtsi2sd cvttpd2dq+cvtdq2pd roundsd movq+movq paddq", ops, " ")
     for (i = 1; i in ops; ++i) printf "  %-22s %5.1f c\n", ops[i], cycles(median_of("op_latency/" ops[i]))
     print ""
 

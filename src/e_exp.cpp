@@ -297,6 +297,22 @@ inline k_register k_register_from(std::int32_t k) { return k; }
     return r - unfused(s * p);
 }
 
+// From the reduced argument r_hi - r_lo and k != 0 to the result.
+[[gnu::always_inline]] inline double approximate_and_scale(double r_hi, double r_lo, k_register k) {
+    const double r = r_hi - r_lo;
+    const double c = correction(r);
+    const double y = one - ((r_lo - ((r * c) / (two - c))) - r_hi);
+
+    // Scale by 2^k through the exponent field. y is in about [0.707, 1.414]
+    // and k in [-1075, 1024], so the biased exponent stays within [1, 2046]:
+    // the 32-bit addition never reaches the sign bit or forms a special value.
+    if (k_value(k) >= lowest_direct_k) [[likely]] {
+        return add_to_exponent(y, k);
+    }
+    // k in [-1075, -1022]: the result may be subnormal; round once, here.
+    return add_to_exponent(y, k_plus(k, subnormal_k_offset)) * two_pow_minus_1000;
+}
+
 }  // namespace
 
 extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
@@ -334,34 +350,19 @@ extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
         return one - (((x * c) / (c - two)) - x);
     }
 
-    // Reduction with k != 0: x = k*ln2 + (r_hi - r_lo).
-    k_register k;
-    double r_hi;
-    double r_lo;
+    // Reduction with k != 0: x = k*ln2 + (r_hi - r_lo). Each branch finishes
+    // on its own copy of the rest, so that the general path runs straight
+    // through without a jump to a shared tail.
     if (mag_hi < one_step_upper_limit) {
         // |x| between about 0.5*ln2 and 1.5*ln2: k = +-1, one subtraction.
-        r_hi = x - by_sign(ln2_head, x);
-        r_lo = by_sign(ln2_tail, x);
-        k = k_register_from(1 - 2 * static_cast<std::int32_t>(sign()));
-    } else {
-        // k = x/ln2 rounded to nearest, halves away from zero: the product, then
-        // the sum with +-0.5, each rounded, then truncated toward zero. The sign
-        // travels in k, so the positive ln 2 parts are used for both signs.
-        const truncation t = truncate_and_convert(scaled_plus_offset(x, by_sign(signed_half, x)));
-        k = t.k_lanes;
-        r_hi = x - t.kd * ln2_head[0];  // exact product, so fusing it would not change the bits
-        r_lo = unfused(t.kd * ln2_tail[0]);
+        return approximate_and_scale(x - by_sign(ln2_head, x), by_sign(ln2_tail, x),
+                                     k_register_from(1 - 2 * static_cast<std::int32_t>(sign())));
     }
-    const double r = r_hi - r_lo;
-    const double c = correction(r);
-    const double y = one - ((r_lo - ((r * c) / (two - c))) - r_hi);
-
-    // Scale by 2^k through the exponent field. y is in about [0.707, 1.414]
-    // and k in [-1075, 1024], so the biased exponent stays within [1, 2046]:
-    // the 32-bit addition never reaches the sign bit or forms a special value.
-    if (k_value(k) >= lowest_direct_k) [[likely]] {
-        return add_to_exponent(y, k);
-    }
-    // k in [-1075, -1022]: the result may be subnormal; round once, here.
-    return add_to_exponent(y, k_plus(k, subnormal_k_offset)) * two_pow_minus_1000;
+    // k = x/ln2 rounded to nearest, halves away from zero: the product, then
+    // the sum with +-0.5, each rounded, then truncated toward zero. The sign
+    // travels in k, so the positive ln 2 parts are used for both signs.
+    const truncation t = truncate_and_convert(scaled_plus_offset(x, by_sign(signed_half, x)));
+    const double r_hi = x - t.kd * ln2_head[0];  // exact product, so fusing it would not change the bits
+    const double r_lo = unfused(t.kd * ln2_tail[0]);
+    return approximate_and_scale(r_hi, r_lo, t.k_lanes);
 }
