@@ -221,9 +221,27 @@ struct truncation {
     k_register k_lanes;
     double kd;
 };
+//
+// With SSE4.1 (-msse4.1, -march=x86-64-v2 or newer) kd comes from t directly:
+// roundsd toward zero gives the binary64 value of trunc(t), which is k
+// exactly (|t| < 1100, never in (-1, 1) on this path, so never -0.0), in 3
+// cycles and beside the conversion that gives k, instead of after it. Its
+// precision exception is suppressed (immediate bit 3); the inexact flag of
+// the truncation is raised by cvttpd2dq as before. The source register is
+// also the destination, so roundsd waits for nothing but t.
 [[gnu::always_inline]] inline truncation truncate_and_convert(__m128d t) {
     const __m128i k_lanes = _mm_cvttpd_epi32(t);
+#if defined(__SSE4_1__)
+    __m128d kd = t;
+#if defined(__AVX__)
+    __asm__("vroundsd $11, %0, %0, %0" : "+x"(kd));
+#else
+    __asm__("roundsd $11, %0, %0" : "+x"(kd));
+#endif
+    return {k_lanes, _mm_cvtsd_f64(kd)};
+#else
     return {k_lanes, _mm_cvtsd_f64(_mm_cvtepi32_pd(k_lanes))};
+#endif
 }
 
 // log2_e * x + offset, with 0.0 in the upper lane. The multiplication and
