@@ -210,6 +210,11 @@ static_assert(is_negation(ln2_head[0], ln2_head[1]) && is_negation(ln2_tail[0], 
 // k as 32-bit integers in lane 0 of a vector register, zeros in the other lanes.
 using k_register = __m128i;
 
+struct truncation {
+    k_register k_lanes;
+    double kd;
+};
+
 // k = t truncated toward zero to a signed 32-bit integer, and kd = k as a
 // binary64. The scalar pair cvttsd2si/cvtsi2sd goes through an integer
 // register and back; the packed pair cvttpd2dq/cvtdq2pd stays in the vector
@@ -217,10 +222,6 @@ using k_register = __m128i;
 // path instead of 13 (docs/performance.md). t arrives with 0.0 in its upper
 // lane, so the packed forms convert nothing else and raise no flag of their
 // own.
-struct truncation {
-    k_register k_lanes;
-    double kd;
-};
 //
 // With SSE4.1 (-msse4.1, -march=x86-64-v2 or newer) kd comes from t directly:
 // roundsd toward zero gives the binary64 value of trunc(t), which is k
@@ -228,7 +229,9 @@ struct truncation {
 // cycles and beside the conversion that gives k, instead of after it. Its
 // precision exception is suppressed (immediate bit 3); the inexact flag of
 // the truncation is raised by cvttpd2dq as before. The source register is
-// also the destination, so roundsd waits for nothing but t.
+// also the destination, so roundsd waits for nothing but t. It does not
+// depend on the rounding direction or raise a flag, so its asm need not be
+// volatile.
 [[gnu::always_inline]] inline truncation truncate_and_convert(__m128d t) {
     const __m128i k_lanes = _mm_cvttpd_epi32(t);
 #if defined(__SSE4_1__)
@@ -255,12 +258,16 @@ struct truncation {
     // An integer load: zeros above the constant without a floating-point
     // operation (Clang under FENV_ACCESS would build the 0.0 with a conversion).
     __m128d product = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&log2_e)));
+    // volatile: their results depend on the rounding direction and they raise
+    // flags, which the compiler cannot see in asm. Were the routine inlined
+    // into a caller that changes the rounding direction between two calls,
+    // plain asm with equal inputs could be merged or moved across the change.
 #if defined(__AVX__)
-    __asm__("vmulsd %1, %0, %0" : "+x"(product) : "x"(x));
-    __asm__("vaddsd %1, %0, %0" : "+x"(product) : "x"(offset));
+    __asm__ volatile("vmulsd %1, %0, %0" : "+x"(product) : "x"(x));
+    __asm__ volatile("vaddsd %1, %0, %0" : "+x"(product) : "x"(offset));
 #else
-    __asm__("mulsd %1, %0" : "+x"(product) : "x"(x));
-    __asm__("addsd %1, %0" : "+x"(product) : "x"(offset));
+    __asm__ volatile("mulsd %1, %0" : "+x"(product) : "x"(x));
+    __asm__ volatile("addsd %1, %0" : "+x"(product) : "x"(offset));
 #endif
     return product;
 }
