@@ -15,7 +15,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 lines="${1:-10000000}"
 runs="${2:-3}"
 
-"$root/scripts/install-deps"
+"$root/scripts/install-deps" measure
 if [ ! -f "$root/build/gcc/CMakeCache.txt" ]; then
     cmake --preset gcc -S "$root" >/dev/null
 fi

@@ -19,8 +19,19 @@
 
 #include <bit>
 #include <cfloat>
+#include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+
+// On x86 with SSE2 the reduction and the scaling keep their integer steps in
+// vector registers (see truncate_and_convert and add_to_exponent below).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define MATH_KERNEL_VECTOR_INTEGER_STEPS 1
+#include <emmintrin.h>
+#else
+#define MATH_KERNEL_VECTOR_INTEGER_STEPS 0
+#endif
 
 // ---------------------------------------------------------------------------
 // Compile-time refusal of settings under which the bits cannot be guaranteed.
@@ -172,6 +183,138 @@ constexpr std::uint32_t tiny_limit = 0x3E300000;             // 2^-28
 constexpr std::int32_t lowest_direct_k = -1021;              // below: scale through 2^-1000
 constexpr std::int32_t subnormal_k_offset = 1000;
 
+// ---------------------------------------------------------------------------
+// Machine layout of the steps that are not binary64 arithmetic. Each helper
+// computes exactly what its portable form says; only the registers differ.
+// (They are not noexcept: GCC with -ftrapping-math would then refer to the C++
+// personality routine, a second global symbol in the library.)
+
+// The entry of a sign-indexed table, table[sign of x]. Entry 1 is entry 0 with
+// the sign bit set (checked below), so copying the sign of x onto entry 0
+// selects the same bits. It avoids an indexed load whose address waits for the
+// sign to travel from the vector register of x to an integer register: the
+// bit operations run beside the first multiplication, off the critical path.
+template <std::size_t N>
+[[gnu::always_inline]] inline double by_sign(const double (&table)[N], double x) {
+    static_assert(N == 2);
+    return std::copysign(table[0], x);
+}
+constexpr bool is_negation(double positive, double negative) {
+    return std::bit_cast<std::uint64_t>(negative) == (std::bit_cast<std::uint64_t>(positive) | 0x8000000000000000u) &&
+           (std::bit_cast<std::uint64_t>(positive) >> 63) == 0;
+}
+static_assert(is_negation(ln2_head[0], ln2_head[1]) && is_negation(ln2_tail[0], ln2_tail[1]) &&
+              is_negation(signed_half[0], signed_half[1]));
+
+#if MATH_KERNEL_VECTOR_INTEGER_STEPS
+// k as 32-bit integers in lane 0 of a vector register, zeros in the other lanes.
+using k_register = __m128i;
+
+struct truncation {
+    k_register k_lanes;
+    double kd;
+};
+
+// k = t truncated toward zero to a signed 32-bit integer, and kd = k as a
+// binary64. The scalar pair cvttsd2si/cvtsi2sd goes through an integer
+// register and back; the packed pair cvttpd2dq/cvtdq2pd stays in the vector
+// register and, on the AMD Zen 3 we measured, takes 6 cycles of the critical
+// path instead of 13 (docs/performance.md). t arrives with 0.0 in its upper
+// lane, so the packed forms convert nothing else and raise no flag of their
+// own.
+//
+// With SSE4.1 (-msse4.1, -march=x86-64-v2 or newer) kd comes from t directly:
+// roundsd toward zero gives the binary64 value of trunc(t), which is k
+// exactly (|t| < 1100, never in (-1, 1) on this path, so never -0.0), in 3
+// cycles and beside the conversion that gives k, instead of after it. Its
+// precision exception is suppressed (immediate bit 3); the inexact flag of
+// the truncation is raised by cvttpd2dq as before. The source register is
+// also the destination, so roundsd waits for nothing but t. It does not
+// depend on the rounding direction or raise a flag, so its asm need not be
+// volatile.
+[[gnu::always_inline]] inline truncation truncate_and_convert(__m128d t) {
+    const __m128i k_lanes = _mm_cvttpd_epi32(t);
+#if defined(__SSE4_1__)
+    __m128d kd = t;
+#if defined(__AVX__)
+    __asm__("vroundsd $11, %0, %0, %0" : "+x"(kd));
+#else
+    __asm__("roundsd $11, %0, %0" : "+x"(kd));
+#endif
+    return {k_lanes, _mm_cvtsd_f64(kd)};
+#else
+    return {k_lanes, _mm_cvtsd_f64(_mm_cvtepi32_pd(k_lanes))};
+#endif
+}
+
+// log2_e * x + offset, with 0.0 in the upper lane. The multiplication and
+// the addition are written out as the scalar instructions they are: the
+// destination is the constant, loaded with zeros above it, and mulsd and
+// addsd keep the destination's upper lane and read only lane 0 of their
+// source. (_mm_set_sd would spend an instruction clearing the upper lane of x
+// and of the offset, the first on the critical path.) Being asm, the product
+// also cannot be fused with the addition, as with unfused().
+[[gnu::always_inline]] inline __m128d scaled_plus_offset(double x, double offset) {
+    // An integer load: zeros above the constant without a floating-point
+    // operation (Clang under FENV_ACCESS would build the 0.0 with a conversion).
+    __m128d product = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&log2_e)));
+    // volatile: their results depend on the rounding direction and they raise
+    // flags, which the compiler cannot see in asm. Were the routine inlined
+    // into a caller that changes the rounding direction between two calls,
+    // plain asm with equal inputs could be merged or moved across the change.
+#if defined(__AVX__)
+    __asm__ volatile("vmulsd %1, %0, %0" : "+x"(product) : "x"(x));
+    __asm__ volatile("vaddsd %1, %0, %0" : "+x"(product) : "x"(offset));
+#else
+    __asm__ volatile("mulsd %1, %0" : "+x"(product) : "x"(x));
+    __asm__ volatile("addsd %1, %0" : "+x"(product) : "x"(offset));
+#endif
+    return product;
+}
+
+inline std::int32_t k_value(k_register k_lanes) { return _mm_cvtsi128_si32(k_lanes); }
+
+// with_high_word(y, high_word(y) + k*2^20): the 32-bit addition to the high
+// word, modulo 2^32, is the 64-bit addition of k*2^52 to the whole encoding,
+// modulo 2^64, because the low word of the addend is 0 and a carry out of bit
+// 63 is dropped. Done with paddq in the register that holds y, it takes one
+// cycle instead of a round trip through an integer register. psllq moves the
+// low 12 bits of k into bits 52..63 and drops the rest, as the 32-bit shift
+// by 20 drops them from the high word.
+[[gnu::always_inline]] inline double add_to_exponent(double y, k_register k_lanes) {
+    const __m128i addend = _mm_slli_epi64(k_lanes, 52);
+#if defined(__AVX__)
+    __asm__("vpaddq %1, %0, %0" : "+x"(y) : "x"(addend));
+#else
+    __asm__("paddq %1, %0" : "+x"(y) : "x"(addend));
+#endif
+    return y;
+}
+inline k_register k_plus(k_register k_lanes, std::int32_t offset) {
+    return _mm_add_epi32(k_lanes, _mm_cvtsi32_si128(offset));
+}
+inline k_register k_register_from(std::int32_t k) { return _mm_cvtsi32_si128(k); }
+#else
+using k_register = std::int32_t;
+struct truncation {
+    k_register k_lanes;
+    double kd;
+};
+[[gnu::always_inline]] inline double scaled_plus_offset(double x, double offset) {
+    return unfused(log2_e * x) + offset;
+}
+[[gnu::always_inline]] inline truncation truncate_and_convert(double t) {
+    const std::int32_t k = static_cast<std::int32_t>(t);
+    return {k, static_cast<double>(k)};
+}
+inline std::int32_t k_value(k_register k) { return k; }
+[[gnu::always_inline]] inline double add_to_exponent(double y, k_register k) {
+    return with_high_word(y, high_word(y) + (static_cast<std::uint32_t>(k) << 20));
+}
+inline k_register k_plus(k_register k, std::int32_t offset) { return k + offset; }
+inline k_register k_register_from(std::int32_t k) { return k; }
+#endif
+
 // c = r - s*P(s), P evaluated by Horner's rule from the innermost bracket out.
 [[gnu::always_inline]] inline double correction(double r) noexcept {
     const double s = r * r;
@@ -179,10 +322,28 @@ constexpr std::int32_t subnormal_k_offset = 1000;
     return r - unfused(s * p);
 }
 
+// From the reduced argument r_hi - r_lo and k != 0 to the result.
+[[gnu::always_inline]] inline double approximate_and_scale(double r_hi, double r_lo, k_register k) {
+    const double r = r_hi - r_lo;
+    const double c = correction(r);
+    const double y = one - ((r_lo - ((r * c) / (two - c))) - r_hi);
+
+    // Scale by 2^k through the exponent field. y is in about [0.707, 1.414]
+    // and k in [-1075, 1024], so the biased exponent stays within [1, 2046]:
+    // the 32-bit addition never reaches the sign bit or forms a special value.
+    if (k_value(k) >= lowest_direct_k) [[likely]] {
+        return add_to_exponent(y, k);
+    }
+    // k in [-1075, -1022]: the result may be subnormal; round once, here.
+    return add_to_exponent(y, k_plus(k, subnormal_k_offset)) * two_pow_minus_1000;
+}
+
 }  // namespace
 
 extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
-    const std::uint32_t sign = high_word(x) >> 31;
+    // The sign bit is read where it is used, so that the general path does
+    // not spend instructions extracting it.
+    const auto sign = [x] { return high_word(x) >> 31; };
     const std::uint32_t mag_hi = high_word(x) & 0x7FFFFFFFu;
 
     // Large and non-finite arguments: |x| >= 709.7822265625.
@@ -191,7 +352,7 @@ extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
             if (((mag_hi & 0x000FFFFFu) | low_word(x)) != 0) {
                 return x + x;  // NaN: quiet it, raising invalid for a signaling one
             }
-            return sign == 0 ? x : 0.0;  // e^+inf = +inf, e^-inf = +0, no flag
+            return sign() == 0 ? x : 0.0;  // e^+inf = +inf, e^-inf = +0, no flag
         }
         if (x > overflow_threshold) {
             return runtime_value(big_value) * big_value;  // overflow and inexact
@@ -214,35 +375,19 @@ extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
         return one - (((x * c) / (c - two)) - x);
     }
 
-    // Reduction with k != 0: x = k*ln2 + (r_hi - r_lo).
-    std::int32_t k;
-    double r_hi;
-    double r_lo;
+    // Reduction with k != 0: x = k*ln2 + (r_hi - r_lo). Each branch finishes
+    // on its own copy of the rest, so that the general path runs straight
+    // through without a jump to a shared tail.
     if (mag_hi < one_step_upper_limit) {
         // |x| between about 0.5*ln2 and 1.5*ln2: k = +-1, one subtraction.
-        r_hi = x - ln2_head[sign];
-        r_lo = ln2_tail[sign];
-        k = 1 - 2 * static_cast<std::int32_t>(sign);
-    } else {
-        // k = x/ln2 rounded to nearest, halves away from zero: the product, then
-        // the sum with +-0.5, each rounded, then truncated toward zero. The sign
-        // travels in k, so the positive ln 2 parts are used for both signs.
-        k = static_cast<std::int32_t>(unfused(log2_e * x) + signed_half[sign]);
-        const double kd = static_cast<double>(k);
-        r_hi = x - kd * ln2_head[0];  // exact product, so fusing it would not change the bits
-        r_lo = unfused(kd * ln2_tail[0]);
+        return approximate_and_scale(x - by_sign(ln2_head, x), by_sign(ln2_tail, x),
+                                     k_register_from(1 - 2 * static_cast<std::int32_t>(sign())));
     }
-    const double r = r_hi - r_lo;
-    const double c = correction(r);
-    const double y = one - ((r_lo - ((r * c) / (two - c))) - r_hi);
-
-    // Scale by 2^k through the exponent field. y is in about [0.707, 1.414]
-    // and k in [-1075, 1024], so the biased exponent stays within [1, 2046]:
-    // the 32-bit addition never reaches the sign bit or forms a special value.
-    if (k >= lowest_direct_k) {
-        return with_high_word(y, high_word(y) + (static_cast<std::uint32_t>(k) << 20));
-    }
-    // k in [-1075, -1022]: the result may be subnormal; round once, here.
-    return with_high_word(y, high_word(y) + (static_cast<std::uint32_t>(k + subnormal_k_offset) << 20)) *
-           two_pow_minus_1000;
+    // k = x/ln2 rounded to nearest, halves away from zero: the product, then
+    // the sum with +-0.5, each rounded, then truncated toward zero. The sign
+    // travels in k, so the positive ln 2 parts are used for both signs.
+    const truncation t = truncate_and_convert(scaled_plus_offset(x, by_sign(signed_half, x)));
+    const double r_hi = x - t.kd * ln2_head[0];  // exact product, so fusing it would not change the bits
+    const double r_lo = unfused(t.kd * ln2_tail[0]);
+    return approximate_and_scale(r_hi, r_lo, t.k_lanes);
 }
