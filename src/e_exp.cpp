@@ -20,13 +20,15 @@
 #include <bit>
 #include <cfloat>
 #include <cstddef>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
 // On x86 with SSE2 the reduction and the scaling keep their integer steps in
 // vector registers (see truncate_and_convert and add_to_exponent below).
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// Defining MATH_KERNEL_PORTABLE_LAYOUT selects the layout every other target
+// uses, so that it can be tested on x86 too; the bits are the same.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(MATH_KERNEL_PORTABLE_LAYOUT)
 #define MATH_KERNEL_VECTOR_INTEGER_STEPS 1
 #include <emmintrin.h>
 #else
@@ -194,10 +196,17 @@ constexpr std::int32_t subnormal_k_offset = 1000;
 // selects the same bits. It avoids an indexed load whose address waits for the
 // sign to travel from the vector register of x to an integer register: the
 // bit operations run beside the first multiplication, off the critical path.
+// The copy is a bit operation, never a call: a freestanding build
+// (-ffreestanding implies -fno-builtin) has no copysign in a C library to call.
 template <std::size_t N>
 [[gnu::always_inline]] inline double by_sign(const double (&table)[N], double x) {
     static_assert(N == 2);
-    return std::copysign(table[0], x);
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_copysign(table[0], x);
+#else
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(table[0]) |
+                                 (std::bit_cast<std::uint64_t>(x) & 0x8000000000000000u));
+#endif
 }
 constexpr bool is_negation(double positive, double negative) {
     return std::bit_cast<std::uint64_t>(negative) == (std::bit_cast<std::uint64_t>(positive) | 0x8000000000000000u) &&
