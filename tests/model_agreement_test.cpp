@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "argument_stream.h"
+#include "edge_arguments.h"
 #include "exp_model.h"
 #include "math_kernel.h"
 #include "test_support.h"
@@ -72,15 +73,8 @@ TEST_P(ModelAgreement, StreamMatchesTheModelBitForBit) {
 // The edge arguments in all four directions, where the directed roundings
 // move the results off the round-to-nearest table.
 TEST_P(ModelAgreement, EdgeArgumentsMatchTheModel) {
-    constexpr std::uint64_t arguments[] = {
-        0x0000000000000000, 0x8000000000000000, 0x0000000000000001, 0x3E20000000000000, 0xBE20000000000000,
-        0x3E30000000000000, 0x3FD0000000000000, 0x3FD62E42FFFFFFFF, 0x3FD62E4300000000, 0x3FF0000000000000,
-        0xBFF0000000000000, 0x3FF0A2B1FFFFFFFF, 0x3FF0A2B200000000, 0x4000000000000000, 0x4059000000000000,
-        0x40862E42FEFA39EF, 0x40862E42FEFA39F0, 0xC086200000000000, 0xC086231EB851EB85, 0xC086280000000000,
-        0xC086800000000000, 0xC0874910D52D3051, 0xC0874910D52D3052, 0x7FF0000000000000, 0xFFF0000000000000,
-        0x7FF8000000000000, 0x7FEFFFFFFFFFFFFF, 0xFFEFFFFFFFFFFFFF};
     scoped_rounding direction(GetParam());
-    for (std::uint64_t a : arguments) {
+    for (std::uint64_t a : math_kernel::verification::edge_arguments) {
         const double x = from_bits(a);
         const double library = __ieee754_exp(x);
         const double model = model_exp(x, GetParam());

@@ -8,26 +8,18 @@
 #include <cstdio>
 
 #include "argument_stream.h"
+#include "edge_arguments.h"
 #include "exp_model.h"
 #include "math_kernel.h"
 
 namespace {
 
+using math_kernel::verification::edge_arguments;
 using math_kernel::verification::model_exp;
 using math_kernel::verification::rounding;
 using math_kernel::verification::stream_argument_bits;
 
 constexpr std::uint64_t stream_length = 1u << 16;
-
-// Edges of every regime, both thresholds, the subnormal range and the
-// special values.
-constexpr std::uint64_t edge_arguments[] = {
-    0x0000000000000000, 0x8000000000000000, 0x0000000000000001, 0x3E20000000000000, 0xBE20000000000000,
-    0x3E30000000000000, 0x3FD62E42FFFFFFFF, 0x3FD62E4300000000, 0x3FF0000000000000, 0xBFF0000000000000,
-    0x3FF0A2B1FFFFFFFF, 0x3FF0A2B200000000, 0x4000000000000000, 0x40862E42FEFA39EF, 0x40862E42FEFA39F0,
-    0xC086200000000000, 0xC086231EB851EB85, 0xC086280000000000, 0xC086800000000000, 0xC0874910D52D3051,
-    0xC0874910D52D3052, 0x7FF0000000000000, 0xFFF0000000000000, 0x7FF8000000000000, 0x7FF0000000000001,
-};
 
 bool is_nan(std::uint64_t b) {
     return (b & 0x7FF0000000000000u) == 0x7FF0000000000000u && (b & 0x000FFFFFFFFFFFFFu) != 0;
