@@ -68,8 +68,9 @@ static_assert(sizeof(double) == sizeof(std::uint64_t), "math_kernel: double must
 // rounding direction and may read the flags it raises. Without it Clang
 // assumes round-to-nearest and rewrites, for example, 1 - (a - b) as
 // (b - a) + 1, which gives other bits when rounding upward or downward.
-// GCC makes no such rewrite unless asked to by -ffast-math and friends,
-// which are refused above.
+// GCC has no such pragma. Its rewrites of that kind also need
+// -fno-signed-zeros or -fassociative-math, which are refused above; the
+// vendored test builds check GCC's code in all four rounding directions.
 #if defined(__clang__)
 #pragma STDC FENV_ACCESS ON
 #pragma clang fp contract(off)
