@@ -216,15 +216,21 @@ constexpr bool is_negation(double positive, double negative) {
 static_assert(is_negation(ln2_head[0], ln2_head[1]) && is_negation(ln2_tail[0], ln2_tail[1]) &&
               is_negation(signed_half[0], signed_half[1]));
 
+// k as 32-bit integers in lane 0 of a vector register, zeros in the other
+// lanes, on x86; a plain integer elsewhere.
 #if MATH_KERNEL_VECTOR_INTEGER_STEPS
-// k as 32-bit integers in lane 0 of a vector register, zeros in the other lanes.
 using k_register = __m128i;
+#else
+using k_register = std::int32_t;
+#endif
 
+// k and kd = k as a binary64, from the truncation of log2_e * x + offset.
 struct truncation {
     k_register k_lanes;
     double kd;
 };
 
+#if MATH_KERNEL_VECTOR_INTEGER_STEPS
 // k = t truncated toward zero to a signed 32-bit integer, and kd = k as a
 // binary64. The scalar pair cvttsd2si/cvtsi2sd goes through an integer
 // register and back; the packed pair cvttpd2dq/cvtdq2pd stays in the vector
@@ -305,11 +311,6 @@ inline k_register k_plus(k_register k_lanes, std::int32_t offset) {
 }
 inline k_register k_register_from(std::int32_t k) { return _mm_cvtsi32_si128(k); }
 #else
-using k_register = std::int32_t;
-struct truncation {
-    k_register k_lanes;
-    double kd;
-};
 [[gnu::always_inline]] inline double scaled_plus_offset(double x, double offset) {
     return unfused(log2_e * x) + offset;
 }
