@@ -2,31 +2,16 @@
 #include "reproducibility_stream.h"
 
 #include <algorithm>
-#include <bit>
 #include <vector>
 
-#include "argument_stream.h"
 #include "math_kernel.h"
 #include "output_buffer.h"
+#include "result_stream.h"
 
 namespace exp64 {
 
-std::uint64_t stream_encoding(double result) noexcept {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(result);
-    // An all-ones exponent with a non-zero fraction is a NaN, whatever its sign.
-    return (bits & 0x7FFFFFFFFFFFFFFFu) > 0x7FF0000000000000u ? 0x7FF8000000000000u : bits;
-}
-
 void fill_reproducibility_stream(std::uint64_t first, std::size_t count, unsigned char* out) noexcept {
-    for (std::size_t i = 0; i < count; ++i) {
-        const double x = std::bit_cast<double>(math_kernel::verification::stream_argument_bits(first + i));
-        std::uint64_t bits = stream_encoding(__ieee754_exp(x));
-        // Little-endian whatever the host's byte order: the stream is a file format.
-        for (std::size_t b = 0; b < stream_record_size; ++b) {
-            out[i * stream_record_size + b] = static_cast<unsigned char>(bits & 0xFF);
-            bits >>= 8;
-        }
-    }
+    math_kernel::verification::fill_result_stream(first, count, out, [](double x) { return __ieee754_exp(x); });
 }
 
 void write_reproducibility_stream(std::uint64_t count, int fd) {

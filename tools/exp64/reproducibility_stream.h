@@ -12,12 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "result_stream.h"
+
 namespace exp64 {
 
-inline constexpr std::size_t stream_record_size = 8;
-
-// The encoding of the stream entry for `result`: NaNs made canonical.
-std::uint64_t stream_encoding(double result) noexcept;
+using math_kernel::verification::stream_record_size;
 
 // Entries [first, first + count) into `out`, which holds count * 8 bytes.
 void fill_reproducibility_stream(std::uint64_t first, std::size_t count, unsigned char* out) noexcept;

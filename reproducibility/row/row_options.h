@@ -1,0 +1,60 @@
+// The command line shared by the row programs: "--round <direction>" and,
+// for the stream, "--count <n>". Kept to the standard library so that the
+// programs build with nothing but a cross compiler.
+#ifndef MATH_KERNEL_ROW_OPTIONS_H
+#define MATH_KERNEL_ROW_OPTIONS_H
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "rounding_control.h"
+
+namespace math_kernel::row {
+
+// Exit statuses: the scripts tell a usage error from a direction the
+// platform refuses.
+inline constexpr int exit_usage = 2;
+inline constexpr int exit_direction_refused = 3;
+
+struct row_options {
+    const rounding_direction* direction = &rounding_directions[0];
+    std::uint64_t count = 1000000;
+    bool check = false;  // the probe: evaluate cases read from stdin
+};
+
+// Parses argv; on an error prints it, naming the bad word, and returns false.
+inline bool parse_row_options(int argc, char** argv, const char* program, bool takes_count, bool takes_check,
+                              row_options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(word, "--round") == 0 && has_value) {
+            o.direction = find_rounding_direction(argv[++i]);
+            if (o.direction == nullptr) {
+                std::fprintf(stderr, "%s: unknown rounding direction '%s' (nearest, up, down, zero)\n", program, argv[i]);
+                return false;
+            }
+        } else if (takes_count && std::strcmp(word, "--count") == 0 && has_value) {
+            const char* text = argv[++i];
+            const char* end = text + std::strlen(text);
+            const auto [p, ec] = std::from_chars(text, end, o.count);
+            if (ec != std::errc{} || p != end) {
+                std::fprintf(stderr, "%s: --count needs a non-negative integer, not '%s'\n", program, text);
+                return false;
+            }
+        } else if (takes_check && std::strcmp(word, "--check") == 0) {
+            o.check = true;
+        } else {
+            std::fprintf(stderr, "%s: unexpected argument '%s'\nusage: %s --round nearest|up|down|zero%s%s\n", program,
+                         word, program, takes_count ? " [--count N]" : "", takes_check ? " [--check]" : "");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace math_kernel::row
+
+#endif  // MATH_KERNEL_ROW_OPTIONS_H
