@@ -10,7 +10,8 @@
 // the result's last place, or exactly at a tie:
 //   - sums over every exponent gap from 0 to beyond the significand width,
 //     with addends at, just above and just below half an ulp of the other;
-//   - sums and differences that cancel, exactly or to a signed zero;
+//   - sums and differences that cancel, exactly or to a signed zero, or
+//     that borrow the leading bit so the result has a smaller exponent;
 //   - products and quotients that are exact ties, in the normal range and
 //     at the subnormal spacing 2^-1074;
 //   - results that are subnormal, that underflow to zero or that overflow;
@@ -115,7 +116,7 @@ constexpr factor_pair odd_factors(std::uint64_t r, int width) noexcept {
 
 constexpr probe_case additive(operation op, std::uint64_t r) noexcept {
     const std::uint64_t s = mix64(r);
-    const std::uint64_t kind = s % 8;
+    const std::uint64_t kind = s % 9;
     const std::uint64_t e = 80 + mix64(s) % 1900;  // leaves room below for every gap
     switch (kind) {
         case 0:
@@ -155,6 +156,18 @@ constexpr probe_case additive(operation op, std::uint64_t r) noexcept {
         case 6: {  // an exact zero: its sign depends on the rounding direction
             const std::uint64_t a = (mix64(s + 2) & 3) == 0 ? (s & sign_bit) : random_finite(s + 2, 0, 2046);
             return {op, a, op == operation::add ? a ^ sign_bit : a};
+        }
+        case 7: {  // a magnitude subtraction that borrows the leading bit
+            // a is within a few encodings above a power of two and b, of the
+            // other effective sign, is 2^-gap of it: the difference falls
+            // below the power of two, so its last place is half of a's and
+            // the first bit shifted out of b becomes a bit of the result.
+            const std::uint64_t a = make(0, e, mix64(s + 2) % 4);
+            const std::uint64_t gap = 1 + mix64(s + 3) % 64;
+            const std::uint64_t b = make(0, e - gap, mix64(s + 4));
+            const std::uint64_t a_sign = random_sign(s >> 8);
+            const std::uint64_t b_sign = op == operation::add ? sign_bit : 0;
+            return {op, a | a_sign, (b | b_sign) ^ a_sign};
         }
         default: {  // one ulp of the result decided by a sticky bit far below
             const std::uint64_t a = make(random_sign(s >> 8), e, mix64(s + 2) | 1);
