@@ -68,9 +68,13 @@ static_assert(sizeof(double) == sizeof(std::uint64_t), "math_kernel: double must
 // rounding direction and may read the flags it raises. Without it Clang
 // assumes round-to-nearest and rewrites, for example, 1 - (a - b) as
 // (b - a) + 1, which gives other bits when rounding upward or downward.
-// GCC has no such pragma. Its rewrites of that kind also need
+// Clang honours the pragma only on some targets (x86 and s390x among them);
+// on aarch64 and riscv64 it ignores it, and -frounding-math too, so the
+// subtrahends that it could negate also pass through exact_negation_barrier()
+// below. GCC has no such pragma. Its rewrites of that kind also need
 // -fno-signed-zeros or -fassociative-math, which are refused above; the
-// vendored test builds check GCC's code in all four rounding directions.
+// vendored test builds and the cross-platform matrix check GCC's code in all
+// four rounding directions.
 #if defined(__clang__)
 #pragma STDC FENV_ACCESS ON
 #pragma clang fp contract(off)
@@ -89,14 +93,18 @@ using math_kernel::detail::with_high_word;
 // ---------------------------------------------------------------------------
 // Optimisation barriers.
 
-// unfused(a * b) makes the rounded product a value the optimiser cannot see
-// into, so it cannot be merged with the following addition into a fused
-// multiply-add, whatever -ffp-contract or -march say. The empty asm keeps the
-// value in a floating-point register and emits no instruction. Targets without
-// a hardware fused multiply-add (soft-float ARM, wasm32) have nothing to fuse
-// into; unknown targets fall back to a round trip through memory, which is
-// slower but still correct.
-[[gnu::always_inline]] inline double unfused(double v) noexcept {
+// opaque(v) is v, but a value the optimiser cannot see into: the empty asm
+// keeps it in a floating-point register and emits no instruction. Unknown
+// targets fall back to a round trip through memory, which is slower but
+// still correct. Soft-float ARM and wasm32 need no barrier: they have no
+// fused multiply-add to contract into, and their arithmetic rounds to
+// nearest only (WebAssembly has no other direction; the software routines
+// ignore the direction), where the rewrites below give the same bits.
+//
+// unfused(a * b) makes the rounded product opaque, so it cannot be merged
+// with the following addition into a fused multiply-add, whatever
+// -ffp-contract or -march say.
+[[gnu::always_inline]] inline double opaque(double v) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
 #if defined(__x86_64__) || defined(__i386__)
     __asm__("" : "+x"(v));
@@ -108,13 +116,24 @@ using math_kernel::detail::with_high_word;
 #elif defined(__powerpc__) || defined(__powerpc64__)
     __asm__("" : "+d"(v));
 #elif defined(__wasm__) || defined(__SOFTFP__) || (defined(__riscv) && !defined(__riscv_flen))
-    // No fused multiply-add instruction to contract into.
+    // Nothing to fuse into, and round-to-nearest only.
 #else
     __asm__("" : "+m"(v));
 #endif
 #endif
     return v;
 }
+
+[[gnu::always_inline]] inline double unfused(double v) noexcept { return opaque(v); }
+
+// a - b where b is the rounded result of a subtraction, a product or a
+// quotient. An optimiser that assumes round-to-nearest may compute a + (-b)
+// by negating b's own operation instead: a - (c - d) as a + (d - c), or
+// a - p/(2 - q) as a + p/(q - 2). Under round-to-nearest and toward zero the
+// rounding is symmetric and the bits are the same; upward and downward they
+// are not. Passing b through the barrier leaves the optimiser nothing to
+// negate but the value itself, which is exact.
+[[gnu::always_inline]] inline double exact_negation_barrier(double rounded) noexcept { return opaque(rounded); }
 
 // A read the compiler must perform at run time. Used where the value of an
 // operation is known in advance and only its IEEE flags matter: without it,
@@ -337,7 +356,8 @@ inline k_register k_register_from(std::int32_t k) { return k; }
 [[gnu::always_inline]] inline double approximate_and_scale(double r_hi, double r_lo, k_register k) {
     const double r = r_hi - r_lo;
     const double c = correction(r);
-    const double y = one - ((r_lo - ((r * c) / (two - c))) - r_hi);
+    const double q = exact_negation_barrier((r * c) / (two - c));
+    const double y = one - exact_negation_barrier((r_lo - q) - r_hi);
 
     // Scale by 2^k through the exponent field. y is in about [0.707, 1.414]
     // and k in [-1075, 1024], so the biased exponent stays within [1, 2046]:
@@ -383,7 +403,7 @@ extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
             }
         }
         const double c = correction(x);
-        return one - (((x * c) / (c - two)) - x);
+        return one - exact_negation_barrier(((x * c) / (c - two)) - x);
     }
 
     // Reduction with k != 0: x = k*ln2 + (r_hi - r_lo). Each branch finishes
@@ -391,14 +411,16 @@ extern "C" MATH_KERNEL_API double __ieee754_exp(double x) {
     // through without a jump to a shared tail.
     if (mag_hi < one_step_upper_limit) {
         // |x| between about 0.5*ln2 and 1.5*ln2: k = +-1, one subtraction.
-        return approximate_and_scale(x - by_sign(ln2_head, x), by_sign(ln2_tail, x),
+        return approximate_and_scale(exact_negation_barrier(x - by_sign(ln2_head, x)), by_sign(ln2_tail, x),
                                      k_register_from(1 - 2 * static_cast<std::int32_t>(sign())));
     }
     // k = x/ln2 rounded to nearest, halves away from zero: the product, then
     // the sum with +-0.5, each rounded, then truncated toward zero. The sign
     // travels in k, so the positive ln 2 parts are used for both signs.
     const truncation t = truncate_and_convert(scaled_plus_offset(x, by_sign(signed_half, x)));
-    const double r_hi = x - t.kd * ln2_head[0];  // exact product, so fusing it would not change the bits
+    // The product is exact, so fusing it would not change the bits; r_hi is
+    // the subtrahend of the final sum.
+    const double r_hi = exact_negation_barrier(x - t.kd * ln2_head[0]);
     const double r_lo = unfused(t.kd * ln2_tail[0]);
     return approximate_and_scale(r_hi, r_lo, t.k_lanes);
 }
