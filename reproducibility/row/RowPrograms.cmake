@@ -7,20 +7,22 @@
 set(MATH_KERNEL_ROW_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(MATH_KERNEL_ROW_ROOT "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 
+include(${MATH_KERNEL_ROW_ROOT}/cmake/FloatingPointDiscipline.cmake)
+
 function(math_kernel_add_row_programs library)
-    # They change the rounding direction at run time: the compiler must keep
-    # floating-point work where it is, unfused. Single operations cannot be
-    # contracted, but say so anyway.
-    set(options)
-    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-        set(options -frounding-math -ffp-contract=off)
-    endif()
     add_executable(exp_stream ${MATH_KERNEL_ROW_DIR}/exp_stream.cpp)
     add_executable(platform_probe ${MATH_KERNEL_ROW_DIR}/platform_probe.cpp ${MATH_KERNEL_ROW_DIR}/probe_evaluation.cpp)
     foreach(program exp_stream platform_probe)
         target_include_directories(${program} PRIVATE ${MATH_KERNEL_ROW_DIR} ${MATH_KERNEL_ROW_ROOT}/verification)
         target_compile_features(${program} PRIVATE cxx_std_20)
-        target_compile_options(${program} PRIVATE ${options})
+        # They change the rounding direction at run time, and the probe must
+        # measure the arithmetic the library itself uses: the same options
+        # as the library's own build (on 32-bit x86 that means SSE2), in
+        # every row, whatever the row does to the library.
+        math_kernel_apply_fp_discipline(${program})
     endforeach()
     target_link_libraries(exp_stream PRIVATE ${library})
+    # The command that runs the programs, for the scripts: the toolchain's
+    # emulator, or nothing for a native build.
+    file(WRITE ${CMAKE_BINARY_DIR}/row_emulator.txt "${CMAKE_CROSSCOMPILING_EMULATOR}")
 endfunction()
