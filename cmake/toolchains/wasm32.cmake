@@ -40,9 +40,10 @@ find_program(WASM32_WASM_LD NAMES wasm-ld wasm-ld-14 REQUIRED)
 # includes bits/os_defines.h, written for glibc, and, through it, glibc's
 # <features.h>; _GLIBCXX_OS_DEFINES is that file's include guard, and
 # defining it skips it. What it would define (gets, thread ids, the old
-# isinf/isnan) concerns no header used here. The libc++ built for wasm32
-# (libc++-14-dev-wasm32) is made for WASI: its headers include the WASI C
-# library's, which this freestanding build must not depend on.
+# isinf/isnan) concerns no header used here. Debian's libc++ for wasm32
+# (libc++-14-dev-wasm32) is built for WASI and depends on wasi-libc, whose C
+# headers its own wrap; this build is to need no C library at all, and its
+# headers come with clang already.
 if(NOT WASM32_LIBSTDCXX_INCLUDE_DIRS)
     file(GLOB versions LIST_DIRECTORIES true RELATIVE /usr/include/c++ /usr/include/c++/*)
     list(SORT versions COMPARE NATURAL ORDER DESCENDING)
