@@ -1,5 +1,6 @@
 #include "binary64_mpfr.h"
 
+#include <bit>
 #include <limits>
 #include <stdexcept>
 
@@ -45,43 +46,55 @@ double binary64_mpfr::finish(int ternary) {
     return mpfr_get_d(r_, MPFR_RNDN);
 }
 
+void binary64_mpfr::note(probe::operation op, double a, double b) {
+    if (log_ != nullptr) log_->push_back({op, std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b)});
+}
+
 double binary64_mpfr::add(double a, double b) {
+    note(probe::operation::add, a, b);
     load(a, b);
     return finish(mpfr_add(r_, a_, b_, rnd_));
 }
 
 double binary64_mpfr::sub(double a, double b) {
+    note(probe::operation::sub, a, b);
     load(a, b);
     return finish(mpfr_sub(r_, a_, b_, rnd_));
 }
 
 double binary64_mpfr::mul(double a, double b) {
+    note(probe::operation::mul, a, b);
     load(a, b);
     return finish(mpfr_mul(r_, a_, b_, rnd_));
 }
 
 double binary64_mpfr::div(double a, double b) {
+    note(probe::operation::div, a, b);
     load(a, b);
     return finish(mpfr_div(r_, a_, b_, rnd_));
 }
 
 bool binary64_mpfr::greater(double a, double b) {
+    note(probe::operation::greater, a, b);
     load(a, b);
     return mpfr_greater_p(a_, b_) != 0;
 }
 
 bool binary64_mpfr::less(double a, double b) {
+    note(probe::operation::less, a, b);
     load(a, b);
     return mpfr_less_p(a_, b_) != 0;
 }
 
 std::int32_t binary64_mpfr::truncate_to_int32(double a) {
+    note(probe::operation::to_int32, a);
     mpfr_set_d(a_, a, MPFR_RNDN);
     if (!mpfr_fits_sint_p(a_, MPFR_RNDZ)) throw std::domain_error("truncate_to_int32: argument out of range");
     return static_cast<std::int32_t>(mpfr_get_si(a_, MPFR_RNDZ));
 }
 
 double binary64_mpfr::from_int32(std::int32_t i) {
+    if (log_ != nullptr) log_->push_back({probe::operation::from_int32, static_cast<std::uint32_t>(i), 0});
     return finish(mpfr_set_si(r_, i, rnd_));
 }
 

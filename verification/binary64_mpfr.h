@@ -5,8 +5,11 @@
 #define MATH_KERNEL_BINARY64_MPFR_H
 
 #include <cstdint>
+#include <vector>
 
 #include <mpfr.h>
+
+#include "probe_cases.h"
 
 namespace math_kernel::verification {
 
@@ -43,10 +46,20 @@ public:
     std::int32_t truncate_to_int32(double a);  // toward zero; the argument must fit
     double from_int32(std::int32_t i);         // exact
 
+    // From now on, appends every operation performed to `log`, in order and
+    // named as the platform probe names them, so that a platform can be asked
+    // for exactly the operations a computation did; nullptr stops recording.
+    // Comparisons and conversions count as operations; for from_int32 the
+    // operand is the integer's 32-bit pattern. The log must outlive the
+    // recording.
+    void record_operations(std::vector<probe::probe_case>* log) noexcept { log_ = log; }
+
 private:
     void load(double a, double b);
     double finish(int ternary);
+    void note(probe::operation op, double a, double b = 0.0);
 
+    std::vector<probe::probe_case>* log_ = nullptr;
     mpfr_rnd_t rnd_;
     mpfr_exp_t saved_emin_;
     mpfr_exp_t saved_emax_;

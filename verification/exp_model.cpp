@@ -49,7 +49,10 @@ double rational_correction(binary64_mpfr& f, double r) {
 // 1 - ((r*c)/(c - 2) - r): e^r without reduction.
 double unreduced(binary64_mpfr& f, double x) {
     const double c = rational_correction(f, x);
-    return f.sub(1.0, f.sub(f.div(f.mul(x, c), f.sub(c, 2.0)), x));
+    // The quotient's operands one after the other, so that the recorded
+    // sequence does not depend on the order a compiler evaluates arguments in.
+    const double xc = f.mul(x, c);
+    return f.sub(1.0, f.sub(f.div(xc, f.sub(c, 2.0)), x));
 }
 
 reduction reduce_one_step(binary64_mpfr& f, double x) {
@@ -68,7 +71,8 @@ reduction reduce_general(binary64_mpfr& f, double x) {
 double reconstruct(binary64_mpfr& f, const reduction& red) {
     const double r = f.sub(red.hi, red.lo);
     const double c = rational_correction(f, r);
-    const double y = f.sub(1.0, f.sub(f.sub(red.lo, f.div(f.mul(r, c), f.sub(2.0, c))), red.hi));
+    const double rc = f.mul(r, c);  // before 2 - c, as in unreduced
+    const double y = f.sub(1.0, f.sub(f.sub(red.lo, f.div(rc, f.sub(2.0, c))), red.hi));
     if (red.k >= -1021) {
         return replace_upper_word(y, upper_word(y) + (static_cast<std::uint32_t>(red.k) << 20));
     }
@@ -98,8 +102,9 @@ double model_exp_path(exp_path path, double x, rounding mode) {
     return run_path(f, path, x);
 }
 
-double model_exp(double x, rounding mode) {
-    binary64_mpfr f(mode);
+namespace {
+
+double evaluate(binary64_mpfr& f, double x) {
     const std::uint32_t magnitude = upper_word(x) & 0x7FFFFFFFu;
     const bool negative = (upper_word(x) >> 31) != 0;
 
@@ -118,6 +123,19 @@ double model_exp(double x, rounding mode) {
     }
     if (magnitude < 0x3E300000u) return run_path(f, exp_path::tiny, x);
     return run_path(f, exp_path::no_reduction, x);
+}
+
+}  // namespace
+
+double model_exp(double x, rounding mode) {
+    binary64_mpfr f(mode);
+    return evaluate(f, x);
+}
+
+double model_exp(double x, rounding mode, std::vector<probe::probe_case>& operations) {
+    binary64_mpfr f(mode);
+    f.record_operations(&operations);
+    return evaluate(f, x);
 }
 
 }  // namespace math_kernel::verification

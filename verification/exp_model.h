@@ -7,12 +7,19 @@
 #ifndef MATH_KERNEL_EXP_MODEL_H
 #define MATH_KERNEL_EXP_MODEL_H
 
+#include <vector>
+
 #include "binary64_mpfr.h"
 
 namespace math_kernel::verification {
 
 // e^x as the routine computes it, under the given rounding direction.
 double model_exp(double x, rounding mode);
+
+// The same, appending to `operations` every binary64 operation the routine
+// performs for x, in order (see binary64_mpfr::record_operations). Special
+// arguments decided on the encoding alone, NaNs and infinities, perform none.
+double model_exp(double x, rounding mode, std::vector<probe::probe_case>& operations);
 
 // The individual computation paths, each applied to x regardless of the
 // regime x belongs to. They let a test show which path an argument took.
