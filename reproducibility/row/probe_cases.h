@@ -162,8 +162,13 @@ constexpr probe_case additive(operation op, std::uint64_t r) noexcept {
             // other effective sign, is 2^-gap of it: the difference falls
             // below the power of two, so its last place is half of a's and
             // the first bit shifted out of b becomes a bit of the result.
+            // Half of the gaps are next to the 32-bit word boundary and the
+            // significand width, where software routines that work on 32-bit
+            // words change how they shift.
+            constexpr std::uint64_t boundary_gaps[] = {31, 32, 33, 34, 52, 53, 54, 55};
             const std::uint64_t a = make(0, e, mix64(s + 2) % 4);
-            const std::uint64_t gap = 1 + mix64(s + 3) % 64;
+            const std::uint64_t g = mix64(s + 3);
+            const std::uint64_t gap = (g & 1) ? boundary_gaps[(g >> 1) % 8] : 1 + (g >> 1) % 64;
             const std::uint64_t b = make(0, e - gap, mix64(s + 4));
             const std::uint64_t a_sign = random_sign(s >> 8);
             const std::uint64_t b_sign = op == operation::add ? sign_bit : 0;
