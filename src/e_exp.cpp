@@ -356,6 +356,11 @@ inline k_register k_register_from(std::int32_t k) { return k; }
 [[gnu::always_inline]] inline double approximate_and_scale(double r_hi, double r_lo, k_register k) {
     const double r = r_hi - r_lo;
     const double c = correction(r);
+    // c, the subtrahend of 2 - c, gets no barrier: it is also an operand of
+    // r * c, so negating its subtraction would mean computing it twice, and
+    // Clang does not. A barrier here would cost an instruction on x86
+    // (callgrind); the matrix checks the Clang builds on aarch64 and riscv64
+    // in every direction.
     const double q = exact_negation_barrier((r * c) / (two - c));
     const double y = one - exact_negation_barrier((r_lo - q) - r_hi);
 
