@@ -14,6 +14,9 @@
 // order written. The guards and barriers that follow keep it that way when
 // this file is compiled with flags we do not control.
 
+#include "floating_point_discipline.h"
+
+#include "exp_constants.h"
 #include "math_kernel.h"
 #include "word_access.h"
 
@@ -35,60 +38,12 @@
 #define MATH_KERNEL_VECTOR_INTEGER_STEPS 0
 #endif
 
-// ---------------------------------------------------------------------------
-// Compile-time refusal of settings under which the bits cannot be guaranteed.
-
-#if defined(__FAST_MATH__)
-#error "math_kernel: compiled with -ffast-math (or -Ofast). It reorders and fuses binary64 operations and changes the result bits. Compile e_exp.cpp without it, or add -fno-fast-math after it for this file."
-#endif
-#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
-#error "math_kernel: compiled with -ffinite-math-only. The routine must handle NaN and infinity arguments. Add -fno-finite-math-only for e_exp.cpp."
-#endif
-#if defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || defined(__NO_SIGNED_ZEROS__)
-#error "math_kernel: compiled with -fassociative-math, -freciprocal-math or -fno-signed-zeros (often via -funsafe-math-optimizations). They rewrite binary64 operations. Add -fno-unsafe-math-optimizations for e_exp.cpp."
-#endif
-#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
-#error "math_kernel: FLT_EVAL_METHOD is not 0, so binary64 expressions may be evaluated in a wider format (x87 excess precision). On 32-bit x86 compile with -msse2 -mfpmath=sse."
-#endif
-
-static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::radix == 2 &&
-                  std::numeric_limits<double>::digits == 53 &&
-                  std::numeric_limits<double>::min_exponent == -1021 &&
-                  std::numeric_limits<double>::max_exponent == 1024,
-              "math_kernel: double must be IEEE 754 binary64. On targets where double is 32 bits "
-              "(for example avr-gcc) this library cannot be built.");
-static_assert(sizeof(double) == sizeof(std::uint64_t), "math_kernel: double must be 64 bits wide");
-
-// Contraction of a*b+c into a fused multiply-add is off for the whole file
-// where the compiler lets a pragma say so. Clang ignores the pragma under
-// -ffp-contract=fast and GCC has none, so the products that feed an addition
-// also pass through unfused() below.
-//
-// FENV_ACCESS tells Clang that the caller may run this code under any
-// rounding direction and may read the flags it raises. Without it Clang
-// assumes round-to-nearest and rewrites, for example, 1 - (a - b) as
-// (b - a) + 1, which gives other bits when rounding upward or downward.
-// Clang honours the pragma only on some targets (x86 and s390x among them);
-// on aarch64 and riscv64 it ignores it, and -frounding-math too, so the
-// subtrahends that it could negate also pass through exact_negation_barrier()
-// below. GCC has no such pragma. Its rewrites of that kind also need
-// -fno-signed-zeros or -fassociative-math, which are refused above; the
-// vendored test builds and the cross-platform matrix check GCC's code in all
-// four rounding directions.
-#if defined(__clang__)
-#pragma STDC FENV_ACCESS ON
-#pragma clang fp contract(off)
-#pragma clang fp reassociate(off)
-#elif defined(_MSC_VER)
-#pragma fp_contract(off)
-#pragma float_control(precise, on)
-#endif
-
 namespace {
 
 using math_kernel::detail::high_word;
 using math_kernel::detail::low_word;
 using math_kernel::detail::with_high_word;
+using namespace math_kernel::detail::exp_constants;
 
 // ---------------------------------------------------------------------------
 // Optimisation barriers.
@@ -143,67 +98,6 @@ using math_kernel::detail::with_high_word;
 inline double runtime_value(const double& constant) noexcept {
     return *static_cast<const volatile double*>(&constant);
 }
-
-// ---------------------------------------------------------------------------
-// Constants. Each is written as its shortest round-tripping decimal and checked
-// against its encoding. Tables are indexed by the argument's sign bit.
-
-constexpr bool has_bits(double v, std::uint64_t bits) { return std::bit_cast<std::uint64_t>(v) == bits; }
-
-constexpr double one = 1.0;
-constexpr double two = 2.0;
-
-// Squared to produce the overflow result; added to tiny arguments so that the
-// inexact flag is raised.
-constexpr double big_value = 1e+300;
-static_assert(has_bits(big_value, 0x7E37E43C8800759C));
-
-// Final factor 2^-1000 for results at or near the subnormal range.
-constexpr double two_pow_minus_1000 = 9.332636185032189e-302;
-static_assert(has_bits(two_pow_minus_1000, 0x0170000000000000));
-
-// Largest argument with a finite result; smallest with a non-zero one.
-constexpr double overflow_threshold = 709.782712893384;
-static_assert(has_bits(overflow_threshold, 0x40862E42FEFA39EF));
-constexpr double underflow_threshold = -745.1332191019411;
-static_assert(has_bits(underflow_threshold, 0xC0874910D52D3051));
-
-// 1/ln 2, to estimate k.
-constexpr double log2_e = 1.4426950408889634;
-static_assert(has_bits(log2_e, 0x3FF71547652B82FE));
-
-// ln 2 = ln2_head + ln2_tail to about 1.2e-26. ln2_head ends in 21 zero bits,
-// so k * ln2_head is exact for every |k| <= 1075 that occurs.
-constexpr double ln2_head[2] = {0.6931471803691238, -0.6931471803691238};
-static_assert(has_bits(ln2_head[0], 0x3FE62E42FEE00000) && has_bits(ln2_head[1], 0xBFE62E42FEE00000));
-constexpr double ln2_tail[2] = {1.9082149292705877e-10, -1.9082149292705877e-10};
-static_assert(has_bits(ln2_tail[0], 0x3DEA39EF35793C76) && has_bits(ln2_tail[1], 0xBDEA39EF35793C76));
-
-// Rounding offset: k = trunc(x/ln2 + 0.5*sign(x)).
-constexpr double signed_half[2] = {0.5, -0.5};
-static_assert(has_bits(signed_half[0], 0x3FE0000000000000) && has_bits(signed_half[1], 0xBFE0000000000000));
-
-// s*P(s) ~ r*coth(r/2) - 2 on |r| <= 0.5*ln2. Close to, but deliberately not
-// equal to, the Taylor coefficients 1/6, -1/360, 1/15120, ...
-constexpr double poly_c1 = 0.16666666666666602;
-static_assert(has_bits(poly_c1, 0x3FC555555555553E));
-constexpr double poly_c2 = -0.0027777777777015593;
-static_assert(has_bits(poly_c2, 0xBF66C16C16BEBD93));
-constexpr double poly_c3 = 6.613756321437934e-05;
-static_assert(has_bits(poly_c3, 0x3F11566AAF25DE2C));
-constexpr double poly_c4 = -1.6533902205465252e-06;
-static_assert(has_bits(poly_c4, 0xBEBBBD41C5D26BF1));
-constexpr double poly_c5 = 4.1381367970572385e-08;
-static_assert(has_bits(poly_c5, 0x3E66376972BEA4D0));
-
-// High-word limits of the regimes, compared against the magnitude's high word.
-constexpr std::uint32_t non_finite_exponent = 0x7FF00000;    // infinities and NaNs
-constexpr std::uint32_t large_argument_limit = 0x40862E42;   // high word of overflow_threshold
-constexpr std::uint32_t one_step_upper_limit = 0x3FF0A2B2;   // 1.5 * ln2
-constexpr std::uint32_t one_step_lower_limit = 0x3FD62E42;   // 0.5 * ln2
-constexpr std::uint32_t tiny_limit = 0x3E300000;             // 2^-28
-constexpr std::int32_t lowest_direct_k = -1021;              // below: scale through 2^-1000
-constexpr std::int32_t subnormal_k_offset = 1000;
 
 // ---------------------------------------------------------------------------
 // Machine layout of the steps that are not binary64 arithmetic. Each helper
