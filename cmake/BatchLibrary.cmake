@@ -1,0 +1,38 @@
+# math_kernel_batch: e^x over arrays with SIMD, bit-identical to the scalar
+# routine (include/math_kernel_batch.h). A separate library: it links the
+# scalar one, never the other way round, and it needs Highway (Debian's
+# libhwy-dev), which the scalar library does not.
+
+option(MATH_KERNEL_BUILD_BATCH "Build the SIMD batch library (needs Highway)" ${PROJECT_IS_TOP_LEVEL})
+if(NOT MATH_KERNEL_BUILD_BATCH)
+    return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    message(FATAL_ERROR "math_kernel_batch needs GCC or Clang. Configure with -DMATH_KERNEL_BUILD_BATCH=OFF to build the scalar library only.")
+endif()
+find_package(hwy 1.0 QUIET CONFIG)
+if(NOT hwy_FOUND)
+    message(FATAL_ERROR "math_kernel_batch needs Highway 1.0 or newer (Debian: apt-get install libhwy-dev). "
+                        "Configure with -DMATH_KERNEL_BUILD_BATCH=OFF to build the scalar library only.")
+endif()
+
+add_library(math_kernel_batch src/batch/exp_batch.cpp)
+add_library(math_kernel::batch ALIAS math_kernel_batch)
+target_include_directories(math_kernel_batch
+    PUBLIC
+        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+        $<INSTALL_INTERFACE:include>
+    PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(math_kernel_batch PUBLIC math_kernel PRIVATE hwy::hwy)
+target_compile_features(math_kernel_batch PRIVATE cxx_std_20)
+set_target_properties(math_kernel_batch PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR})
+if(BUILD_SHARED_LIBS)
+    target_compile_definitions(math_kernel_batch PUBLIC MATH_KERNEL_BATCH_SHARED PRIVATE MATH_KERNEL_BATCH_BUILDING)
+endif()
+if(MATH_KERNEL_FP_FLAGS)
+    math_kernel_apply_fp_discipline(math_kernel_batch)
+endif()

@@ -1,0 +1,282 @@
+// e^x on every lane of a SIMD vector, with the scalar routine's binary64
+// operations, compiled once per instruction set by Highway.
+//
+// Each lane performs exactly the operations __ieee754_exp performs for its
+// argument, in the same order, each rounded by itself: the products that feed
+// an addition pass through unfused(), and the subtrahends an optimiser could
+// negate through exact_negation_barrier(), as in the scalar source. Nothing is
+// fused, reassociated or replaced by an approximate reciprocal, and the
+// division is a real division. The bits of a lane therefore do not depend on
+// the vector width, the instruction set or the other lanes.
+//
+// The scalar routine branches on the argument's regime; here every regime a
+// vector contains is evaluated on all lanes and the results are blended. The
+// lanes a computation is not for are given a neutral operand (0, or an
+// offset that makes the truncation exact) for which every operation of that
+// computation is exact: they raise no flag, so a vector raises exactly the
+// flags its lanes raise in the scalar routine. A computation no lane needs is
+// skipped, and a vector whose lanes all take the general reduction, the
+// common case, goes straight through without blends.
+//
+// The regime is decided by integer comparisons of the magnitude's encoding,
+// which raise no flags, not by floating-point comparisons.
+
+// Per-target include guard, the Highway convention: this file is included once
+// for each instruction set.
+#if defined(MATH_KERNEL_EXP_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef MATH_KERNEL_EXP_LANES_INL_H_
+#undef MATH_KERNEL_EXP_LANES_INL_H_
+#else
+#define MATH_KERNEL_EXP_LANES_INL_H_
+#endif
+
+#include <bit>
+#include <cstdint>
+
+#include "exp_constants.h"
+#include "hwy/highway.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace math_kernel::batch::HWY_NAMESPACE {
+// Internal linkage: nothing here is part of the library's interface.
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+namespace constants = math_kernel::detail::exp_constants;
+
+// ---------------------------------------------------------------------------
+// Optimisation barriers on whole vectors, as in the scalar source: the empty
+// asm emits no instruction, and the value leaves it unknown to the optimiser,
+// in the same register.
+
+#if HWY_HAVE_SCALABLE
+template <class V>
+HWY_INLINE V& register_of(V& v) {
+    return v;  // SVE vectors are sizeless register types themselves
+}
+#else
+template <class V>
+HWY_INLINE auto& register_of(V& v) {
+    return v.raw;
+}
+#endif
+
+#undef MATH_KERNEL_VECTOR_REGISTER
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+#define MATH_KERNEL_VECTOR_REGISTER "v"  // zmm0-31
+#elif HWY_ARCH_X86
+#define MATH_KERNEL_VECTOR_REGISTER "x"  // xmm/ymm
+#elif HWY_ARCH_ARM_A64
+#define MATH_KERNEL_VECTOR_REGISTER "w"  // NEON v0-31, SVE z0-31
+#endif
+
+template <class V>
+HWY_INLINE V opaque(V v) {
+#if defined(MATH_KERNEL_VECTOR_REGISTER)
+    __asm__("" : "+" MATH_KERNEL_VECTOR_REGISTER(register_of(v)));
+#else
+    __asm__("" : "+m"(v));
+#endif
+    return v;
+}
+
+// unfused(a * b): the rounded product cannot be merged with the following
+// addition into a fused multiply-add, whatever -ffp-contract or -march say.
+template <class V>
+HWY_INLINE V unfused(V product) {
+    return opaque(product);
+}
+
+// a - b where b is a rounded difference, product or quotient: keeps an
+// optimiser that assumes round-to-nearest from computing a + (-b) by negating
+// b's own operation, which gives other bits rounding upward or downward.
+template <class V>
+HWY_INLINE V exact_negation_barrier(V rounded) {
+    return opaque(rounded);
+}
+
+// Makes the compiler compute v, whose value is not used: the operation is
+// there for the inexact flag it raises.
+template <class V>
+HWY_INLINE void evaluate_for_flags(V v) {
+#if defined(MATH_KERNEL_VECTOR_REGISTER)
+    __asm__ volatile("" : : MATH_KERNEL_VECTOR_REGISTER(register_of(v)));
+#else
+    __asm__ volatile("" : : "m"(v));
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Lane types: binary64, its encoding as a signed 64-bit integer, and the
+// 32-bit k of each lane.
+
+using D = hn::ScalableTag<double>;
+using DI = hn::RebindToSigned<D>;
+using DU = hn::RebindToUnsigned<D>;
+using D32 = hn::Rebind<std::int32_t, D>;
+using V = hn::Vec<D>;
+using VI = hn::Vec<DI>;
+using V32 = hn::Vec<D32>;
+using MI = hn::Mask<DI>;
+
+// The regime limits as encodings of |x|. The scalar routine compares the
+// magnitude's high word; comparing the whole encoding with the limit's high
+// word followed by 32 zero bits is the same test.
+constexpr std::int64_t encoding_of(double v) { return std::bit_cast<std::int64_t>(v); }
+constexpr std::int64_t high_word_limit(std::uint32_t high) { return static_cast<std::int64_t>(high) << 32; }
+
+constexpr std::int64_t tiny_end = high_word_limit(constants::tiny_limit);                    // |x| < 2^-28
+constexpr std::int64_t no_reduction_end = high_word_limit(constants::one_step_lower_limit + 1);  // high word <= limit
+constexpr std::int64_t one_step_end = high_word_limit(constants::one_step_upper_limit);
+constexpr std::int64_t infinity_encoding = high_word_limit(constants::non_finite_exponent);
+// The largest magnitudes the general reduction takes: x <= overflow_threshold
+// for x > 0, x >= underflow_threshold for x < 0. Beyond them lie overflow,
+// complete underflow, the infinities and the NaNs.
+constexpr std::int64_t positive_reduction_limit = encoding_of(constants::overflow_threshold);
+constexpr std::int64_t negative_reduction_limit = encoding_of(-constants::underflow_threshold);
+static_assert(positive_reduction_limit < infinity_encoding && negative_reduction_limit < infinity_encoding);
+static_assert(high_word_limit(constants::large_argument_limit) <= positive_reduction_limit &&
+              high_word_limit(constants::large_argument_limit) <= negative_reduction_limit);
+
+// ---------------------------------------------------------------------------
+// The scalar routine's steps, on vectors.
+
+// c = r - s*P(s), P by Horner's rule from the innermost bracket out.
+HWY_INLINE V correction(D d, V r) {
+    const V s = r * r;
+    const V p = hn::Set(d, constants::poly_c1) +
+                unfused(s * (hn::Set(d, constants::poly_c2) +
+                             unfused(s * (hn::Set(d, constants::poly_c3) +
+                                          unfused(s * (hn::Set(d, constants::poly_c4) + unfused(s * hn::Set(d, constants::poly_c5))))))));
+    return r - unfused(s * p);
+}
+
+// y * 2^k through the exponent field: adding k*2^52 to the encoding modulo
+// 2^64, which is the scalar routine's 32-bit addition of k*2^20 to the high
+// word modulo 2^32 (the low word of the addend is 0, and the shift keeps the
+// same 12 low bits of k).
+HWY_INLINE V add_to_exponent(D d, V y, VI k_lanes) {
+    const DU du;
+    return hn::BitCast(d, hn::BitCast(du, y) + hn::ShiftLeft<52>(hn::BitCast(du, k_lanes)));
+}
+
+// From the reduced argument r_hi - r_lo and k to the result.
+HWY_INLINE V approximate_and_scale(D d, V r_hi, V r_lo, V32 k32) {
+    const DI di;
+    const V r = r_hi - r_lo;
+    const V c = correction(d, r);
+    const V q = exact_negation_barrier((r * c) / (hn::Set(d, constants::two) - c));
+    const V y = hn::Set(d, constants::one) - exact_negation_barrier((r_lo - q) - r_hi);
+
+    const VI k_lanes = hn::PromoteTo(di, k32);
+    const V direct = add_to_exponent(d, y, k_lanes);
+    const MI near_subnormal = k_lanes < hn::Set(di, constants::lowest_direct_k);
+    if (HWY_LIKELY(hn::AllFalse(di, near_subnormal))) {
+        return direct;
+    }
+    // k in [-1075, -1022]: scale by 2^(k+1000), then round once by 2^-1000.
+    // The other lanes multiply 1 by 2^-1000, which is exact.
+    const auto m = hn::RebindMask(d, near_subnormal);
+    const V scaled = add_to_exponent(d, y, k_lanes + hn::Set(di, constants::subnormal_k_offset));
+    const V rounded = hn::IfThenElse(m, scaled, hn::Set(d, constants::one)) * hn::Set(d, constants::two_pow_minus_1000);
+    return hn::IfThenElse(m, rounded, direct);
+}
+
+// The reduction x = k*ln2 + (r_hi - r_lo) and the rest. t = log2_e*x_scaled
+// + offset is truncated toward zero to k, as in the scalar routine (where the
+// offset is +-0.5). x_scaled and offset let the mixed path give the other
+// lanes an exact t: the one-step lanes (k = +-1) use 0 and +-1, which makes
+// kd*ln2_head and kd*ln2_tail the scalar one-step path's +-ln2_head and
+// +-ln2_tail; lanes of no reduction use 0 and 0.
+HWY_INLINE V reduce_and_finish(D d, V x, V x_scaled, V offset) {
+    const D32 d32;
+    const V t = unfused(hn::Set(d, constants::log2_e) * x_scaled) + offset;
+    const V32 k32 = hn::DemoteTo(d32, t);  // truncation toward zero, as the scalar conversion
+    const V kd = hn::PromoteTo(d, k32);    // exact
+    // kd * ln2_head is exact (ln2_head ends in 21 zero bits), so a fused form
+    // of this subtraction would give the same bits.
+    const V r_hi = exact_negation_barrier(x - kd * hn::Set(d, constants::ln2_head[0]));
+    const V r_lo = unfused(kd * hn::Set(d, constants::ln2_tail[0]));
+    return approximate_and_scale(d, r_hi, r_lo, k32);
+}
+
+// |x| below about 0.5*ln2 and at least 2^-28: no reduction.
+HWY_INLINE V without_reduction(D d, V x) {
+    const V c = correction(d, x);
+    return hn::Set(d, constants::one) - exact_negation_barrier(((x * c) / (c - hn::Set(d, constants::two))) - x);
+}
+
+// A vector whose lanes are not all in the general reduction: each regime
+// present is computed with neutral operands in the other lanes, and blended.
+HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
+    const DI di;
+    const auto lanes = [d](MI m) { return hn::RebindMask(d, m); };
+    const MI tiny = magnitude < hn::Set(di, tiny_end);
+    const MI up_to_no_reduction = magnitude < hn::Set(di, no_reduction_end);
+    const MI no_reduction = hn::AndNot(tiny, up_to_no_reduction);
+    const MI one_step = hn::AndNot(up_to_no_reduction, magnitude < hn::Set(di, one_step_end));
+    const MI reduced = hn::Or(one_step, general);
+
+    V result = hn::Zero(d);  // complete underflow and -inf stay +0
+    if (!hn::AllFalse(di, reduced)) {
+        const V x_reduced = hn::IfThenElseZero(lanes(reduced), x);
+        const V x_scaled = hn::IfThenElseZero(lanes(general), x);
+        const V offset = hn::IfThenElse(lanes(general), hn::CopySign(hn::Set(d, constants::signed_half[0]), x),
+                                        hn::IfThenElseZero(lanes(one_step), hn::CopySign(hn::Set(d, constants::one), x)));
+        result = hn::IfThenElse(lanes(reduced), reduce_and_finish(d, x_reduced, x_scaled, offset), result);
+    }
+    if (!hn::AllFalse(di, no_reduction)) {
+        const V x_small = hn::IfThenElseZero(lanes(no_reduction), x);
+        result = hn::IfThenElse(lanes(no_reduction), without_reduction(d, x_small), result);
+    }
+    if (!hn::AllFalse(di, tiny)) {
+        // e^x rounds to 1 + x. big_value + x raises inexact for every x != 0,
+        // even where 1 + x is exact; the scalar routine's comparison of the
+        // sum with 1 is always true.
+        const V x_tiny = hn::IfThenElseZero(lanes(tiny), x);
+        evaluate_for_flags(opaque(hn::Set(d, constants::big_value)) + x_tiny);
+        result = hn::IfThenElse(lanes(tiny), hn::Set(d, constants::one) + x_tiny, result);
+    }
+    const MI beyond = hn::Not(hn::Or(up_to_no_reduction, hn::Or(one_step, general)));
+    if (!hn::AllFalse(di, beyond)) {
+        const VI infinity = hn::Set(di, infinity_encoding);
+        const MI nan = magnitude > infinity;
+        if (!hn::AllFalse(di, nan)) {
+            // Quieted by the addition, which raises invalid for a signaling NaN.
+            const V x_nan = hn::IfThenElseZero(lanes(nan), x);
+            result = hn::IfThenElse(lanes(nan), x_nan + x_nan, result);
+        }
+        const MI positive_beyond = hn::AndNot(negative, beyond);
+        const MI overflow = hn::And(positive_beyond, magnitude < infinity);
+        if (!hn::AllFalse(di, overflow)) {
+            // Overflow and inexact; +inf or the largest finite value,
+            // depending on the rounding direction.
+            const V big = hn::Set(d, constants::big_value);
+            result = hn::IfThenElse(lanes(overflow), opaque(big) * big, result);
+        }
+        // e^+inf = +inf, with no flag.
+        result = hn::IfThenElse(lanes(hn::And(positive_beyond, magnitude == infinity)), x, result);
+    }
+    return result;
+}
+
+// e^x on every lane.
+HWY_INLINE V exp_lanes(D d, V x) {
+    const DI di;
+    const VI encoding = hn::BitCast(di, x);
+    const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
+    const MI negative = encoding < hn::Zero(di);
+    const VI limit =
+        hn::IfThenElse(negative, hn::Set(di, negative_reduction_limit), hn::Set(di, positive_reduction_limit));
+    const MI general = hn::AndNot(magnitude > limit, magnitude > hn::Set(di, one_step_end - 1));
+    if (HWY_LIKELY(hn::AllTrue(di, general))) {
+        return reduce_and_finish(d, x, x, hn::CopySign(hn::Set(d, constants::signed_half[0]), x));
+    }
+    return mixed_regimes(d, x, magnitude, negative, general);
+}
+
+}  // namespace
+}  // namespace math_kernel::batch::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif  // per-target include guard
