@@ -1,5 +1,9 @@
-# Fails unless the library defines exactly one global symbol, __ieee754_exp.
-# Usage: cmake -DNM=<nm> -DLIBRARY=<path> -DSHARED=<ON|OFF> -P check_exported_symbols.cmake
+# Fails unless the library defines exactly one global symbol: SYMBOL, by
+# default __ieee754_exp.
+# Usage: cmake -DNM=<nm> -DLIBRARY=<path> -DSHARED=<ON|OFF> [-DSYMBOL=<name>] -P check_exported_symbols.cmake
+if(NOT DEFINED SYMBOL)
+    set(SYMBOL __ieee754_exp)
+endif()
 if(SHARED)
     set(nm_args -D --defined-only)
 else()
@@ -18,7 +22,7 @@ foreach(line IN LISTS lines)
         list(APPEND symbols "${CMAKE_MATCH_1}")
     endif()
 endforeach()
-if(NOT symbols STREQUAL "__ieee754_exp")
-    message(FATAL_ERROR "expected exactly one exported symbol, __ieee754_exp; ${LIBRARY} exports: ${symbols}")
+if(NOT symbols STREQUAL "${SYMBOL}")
+    message(FATAL_ERROR "expected exactly one exported symbol, ${SYMBOL}; ${LIBRARY} exports: ${symbols}")
 endif()
-message(STATUS "${LIBRARY} exports exactly __ieee754_exp")
+message(STATUS "${LIBRARY} exports exactly ${SYMBOL}")

@@ -15,20 +15,8 @@ namespace {
 using math_kernel::testing::from_bits;
 using math_kernel::testing::hex;
 
-constexpr int watched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
-
-std::string flag_names(int flags) {
-    std::string names;
-    const auto add = [&](int flag, const char* name) {
-        if (flags & flag) names += names.empty() ? name : std::string("|") + name;
-    };
-    add(FE_INVALID, "invalid");
-    add(FE_DIVBYZERO, "divbyzero");
-    add(FE_OVERFLOW, "overflow");
-    add(FE_UNDERFLOW, "underflow");
-    add(FE_INEXACT, "inexact");
-    return names.empty() ? "none" : names;
-}
+using math_kernel::testing::flag_names;
+using math_kernel::testing::watched;
 
 int flags_raised_by_call(std::uint64_t argument) {
     volatile double x = from_bits(argument);  // keep the call and its argument at run time

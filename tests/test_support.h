@@ -62,6 +62,23 @@ private:
     int saved_;
 };
 
+// The IEEE flags the routines may raise (all five are watched, so that an
+// unexpected divide-by-zero would show), and their names for messages.
+inline constexpr int watched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+
+inline std::string flag_names(int flags) {
+    std::string names;
+    const auto add = [&](int flag, const char* name) {
+        if (flags & flag) names += names.empty() ? name : std::string("|") + name;
+    };
+    add(FE_INVALID, "invalid");
+    add(FE_DIVBYZERO, "divbyzero");
+    add(FE_OVERFLOW, "overflow");
+    add(FE_UNDERFLOW, "underflow");
+    add(FE_INEXACT, "inexact");
+    return names.empty() ? "none" : names;
+}
+
 }  // namespace math_kernel::testing
 
 #endif  // MATH_KERNEL_TEST_SUPPORT_H

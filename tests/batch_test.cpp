@@ -1,0 +1,206 @@
+// The batch library on every instruction set it was compiled for and this CPU
+// runs: the same bits as the scalar routine wherever a value sits in a vector
+// and however the array is cut, the same IEEE flags, and the C++ interface.
+// (The whole argument stream is compared by the batch_identity program.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "batch/batch_targets.h"  // before Highway: the library's set of targets
+#include "hwy/highway.h"
+#include "hwy/targets.h"
+
+#include "edge_arguments.h"
+#include "math_kernel.h"
+#include "math_kernel_batch.h"
+#include "test_support.h"
+
+namespace {
+
+using math_kernel::testing::bits_of;
+using math_kernel::testing::flag_names;
+using math_kernel::testing::from_bits;
+using math_kernel::testing::hex;
+using math_kernel::testing::scoped_rounding;
+using math_kernel::testing::watched;
+using math_kernel::verification::edge_arguments;
+using math_kernel::verification::rounding;
+
+// The targets this build compiled into the library, best first.
+std::vector<std::int64_t> compiled_targets() {
+    std::vector<std::int64_t> targets;
+    for (std::int64_t bit = 1; bit != 0 && bit <= HWY_SCALAR; bit <<= 1) {
+        if (HWY_TARGETS & bit) targets.push_back(bit);
+    }
+    return targets;
+}
+
+// What the CPU supports, read before any test narrows it.
+const std::int64_t cpu_targets = hwy::SupportedTargets();
+
+// Makes the library's dispatch choose one target for the scope's lifetime.
+class forced_target {
+public:
+    explicit forced_target(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+    ~forced_target() { hwy::SetSupportedTargetsForTest(0); }
+    forced_target(const forced_target&) = delete;
+    forced_target& operator=(const forced_target&) = delete;
+};
+
+// Lanes per vector on the widest target there is (AVX-512, or SVE at 2048
+// bits); arrays at least this long put a value in every lane position.
+constexpr std::size_t widest_vector = HWY_MAX_BYTES / sizeof(double);
+
+// A filler that takes the general reduction, so that a vector holding one
+// edge argument among fillers has to blend.
+constexpr double general_filler = 3.25;
+
+class BatchOnTarget : public ::testing::TestWithParam<std::int64_t> {
+protected:
+    void SetUp() override {
+        if ((cpu_targets & GetParam()) == 0 && GetParam() != HWY_SCALAR && GetParam() != HWY_EMU128) {
+            GTEST_SKIP() << hwy::TargetName(GetParam()) << " is compiled into the library, but this CPU lacks it";
+        }
+    }
+};
+
+// Every edge argument at every lane position of vectors whose other lanes
+// take the general reduction, with the array starting at every offset from
+// vector alignment and ending at every length up to two vectors and one more
+// element: the results are the scalar routine's bits, in every direction.
+TEST_P(BatchOnTarget, EdgeArgumentsInEveryLaneAndEveryCutMatchTheScalarRoutine) {
+    forced_target target(GetParam());
+    std::vector<double> storage(2 * widest_vector + 1 + widest_vector);
+    std::vector<double> results(storage.size());
+    for (const rounding mode : math_kernel::testing::all_roundings) {
+        scoped_rounding direction(mode);
+        for (const std::uint64_t edge : edge_arguments) {
+            for (std::size_t offset = 0; offset < 3; ++offset) {
+                for (std::size_t count = 1; count <= 2 * widest_vector + 1; ++count) {
+                  for (std::size_t position = 0; position < count; ++position) {
+                    std::fill(storage.begin(), storage.end(), general_filler);
+                    storage[offset + position] = from_bits(edge);
+                    std::fill(results.begin(), results.end(), 0.0);
+                    __ieee754_exp_batch(storage.data() + offset, results.data() + offset, count);
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const double x = storage[offset + i];
+                        ASSERT_EQ(hex(bits_of(results[offset + i])), hex(bits_of(__ieee754_exp(x))))
+                            << "x = " << hex(bits_of(x)) << ", element " << i << " of " << count << ", offset "
+                            << offset << ", " << rounding_name(mode);
+                    }
+                    // Nothing written outside the array.
+                    for (std::size_t i = 0; i < results.size(); ++i) {
+                        if (i < offset || i >= offset + count) ASSERT_EQ(results[i], 0.0) << "index " << i;
+                    }
+                  }
+                }
+            }
+        }
+    }
+}
+
+// Every pair of edge arguments in one vector (the others +0, which raises
+// nothing): the call raises exactly the flags the two scalar calls raise
+// together, in every direction. The lanes a computation is not for must
+// not add flags of their own (an overflow from big_value * big_value, an
+// invalid from a conversion, an inexact from the tiny-argument sum).
+TEST_P(BatchOnTarget, RaisesExactlyTheFlagsOfTheScalarCalls) {
+    forced_target target(GetParam());
+    const auto scalar_flags = [](double x) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        volatile double y = __ieee754_exp(x);
+        (void)y;
+        return std::fetestexcept(watched);
+    };
+    std::vector<double> x(4, 0.0), y(4);
+    for (const rounding mode : math_kernel::testing::all_roundings) {
+        scoped_rounding direction(mode);
+        for (const std::uint64_t first : edge_arguments) {
+            for (const std::uint64_t second : edge_arguments) {
+                x[1] = from_bits(first);
+                x[2] = from_bits(second);
+                const int expected = scalar_flags(x[1]) | scalar_flags(x[2]);
+                std::feclearexcept(FE_ALL_EXCEPT);
+                __ieee754_exp_batch(x.data(), y.data(), x.size());
+                ASSERT_EQ(flag_names(std::fetestexcept(watched)), flag_names(expected))
+                    << hex(first) << " and " << hex(second) << ", " << rounding_name(mode);
+            }
+        }
+    }
+}
+
+// Flags raised before the call stay raised, and the rounding direction is
+// left as it was.
+TEST_P(BatchOnTarget, LeavesTheEnvironmentAlone) {
+    forced_target target(GetParam());
+    std::vector<double> x(std::size(edge_arguments) * 3), y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = from_bits(edge_arguments[i % std::size(edge_arguments)]);
+    scoped_rounding direction(rounding::downward);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_DIVBYZERO);
+    __ieee754_exp_batch(x.data(), y.data(), x.size());
+    EXPECT_NE(std::fetestexcept(FE_DIVBYZERO), 0);
+    EXPECT_EQ(std::fegetround(), FE_DOWNWARD);
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// In place: each element replaced by the bits the scalar routine gives.
+TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
+    forced_target target(GetParam());
+    std::vector<double> values;
+    for (std::size_t i = 0; i < 3 * widest_vector + 5; ++i) {
+        values.push_back(from_bits(edge_arguments[i % std::size(edge_arguments)]) * (i % 2 ? 1.0 : 0.5));
+    }
+    const std::vector<double> arguments = values;
+    __ieee754_exp_batch(values.data(), values.data(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(hex(bits_of(values[i])), hex(bits_of(__ieee754_exp(arguments[i])))) << hex(bits_of(arguments[i]));
+    }
+}
+
+std::string target_label(const ::testing::TestParamInfo<std::int64_t>& info) {
+    return hwy::TargetName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(CompiledTargets, BatchOnTarget, ::testing::ValuesIn(compiled_targets()), target_label);
+
+// The C++ interface: spans of equal size, in place, and a size mismatch
+// refused before anything is written.
+TEST(BatchSpans, EvaluateEqualSpansAndInPlace) {
+    const std::vector<double> x = {0.0, 1.0, -745.0, 709.0, 1e-300};
+    std::vector<double> y(x.size());
+    __ieee754_exp_batch(std::span<const double>(x), std::span<double>(y));
+    std::vector<double> in_place = x;
+    __ieee754_exp_batch(std::span<double>(in_place));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(bits_of(y[i]), bits_of(__ieee754_exp(x[i])));
+        EXPECT_EQ(bits_of(in_place[i]), bits_of(__ieee754_exp(x[i])));
+    }
+}
+
+TEST(BatchSpans, RefuseSpansOfDifferentSizesBeforeWriting) {
+    const std::vector<double> x = {1.0, 2.0, 3.0};
+    std::vector<double> y(2, -1.0);
+    try {
+        __ieee754_exp_batch(std::span<const double>(x), std::span<double>(y));
+        FAIL() << "no exception";
+    } catch (const std::length_error& error) {
+        EXPECT_NE(std::string(error.what()).find("output span has 2 elements, the input span 3"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(y, std::vector<double>(2, -1.0));
+}
+
+// An empty array is not read: null pointers are fine.
+TEST(BatchSpans, EmptyArrayReadsNothing) {
+    __ieee754_exp_batch(nullptr, nullptr, 0);
+    __ieee754_exp_batch(std::span<double>());
+}
+
+}  // namespace
