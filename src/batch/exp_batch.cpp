@@ -41,13 +41,62 @@ void evaluate(const double* x, double* y, std::size_t n) {
     }
 }
 #else
+// Vectors from x on, as long as their lanes all pass fast_lanes() (at most
+// m of them), software-pipelined in three stages; returns how many it did.
+// Each step finishes vector j - 2, computes the correction of vector j - 1
+// and reduces vector j. The three are independent and each waits only for
+// results of the step before, so the core's scheduler holds operations that
+// are nearly ready instead of a whole vector's chain of about 80 cycles (on
+// Zen 3 it was full 93 % of the time without this; see docs/performance.md).
+// Every lane's operations are those of reduce_and_finish(), in the same
+// order. Vector j is loaded before vector j - 2 is stored, so y == x works.
+std::size_t evaluate_run(D d, const double* x, double* y, std::size_t m) {
+    const std::size_t lanes = hn::Lanes(d);
+    V next = hn::LoadU(d, x);
+    if (!fast_lanes(d, next)) {
+        return 0;
+    }
+    // After stage 1 of the newest vector, and after stage 2 of the one before.
+    V a_hi, a_lo, a_r, a_s, b_hi, b_lo, b_r, b_c;
+    V32 a_k, b_k;
+    reduction_stage(d, next, next, rounding_offset(d, next), a_hi, a_lo, a_r, a_s, a_k);
+    std::size_t j = 1;  // vectors reduced
+    for (;;) {
+        bool more = j < m;
+        if (more) {
+            next = hn::LoadU(d, x + j * lanes);
+            more = fast_lanes(d, next);
+        }
+        if (j >= 2) {
+            hn::StoreU(scale_directly(d, unscaled_result(d, b_hi, b_lo, b_r, b_c), b_k), d, y + (j - 2) * lanes);
+        }
+        b_c = correction_stage(d, a_r, a_s);
+        b_hi = a_hi;
+        b_lo = a_lo;
+        b_r = a_r;
+        b_k = a_k;
+        if (!more) {
+            break;
+        }
+        reduction_stage(d, next, next, rounding_offset(d, next), a_hi, a_lo, a_r, a_s, a_k);
+        ++j;
+    }
+    hn::StoreU(scale_directly(d, unscaled_result(d, b_hi, b_lo, b_r, b_c), b_k), d, y + (j - 1) * lanes);
+    return j;
+}
+
 void evaluate(const double* x, double* y, std::size_t n) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     std::size_t i = 0;
-    // Each vector is loaded before its results are stored, so y == x works.
-    for (; i + lanes <= n; i += lanes) {
-        hn::StoreU(exp_lanes(d, hn::LoadU(d, x + i)), d, y + i);
+    // Runs of vectors that take the fast path, each ended by one that does
+    // not, or by the end of the array.
+    while (i + lanes <= n) {
+        i += evaluate_run(d, x + i, y + i, (n - i) / lanes) * lanes;
+        if (i + lanes <= n) {
+            hn::StoreU(exp_lanes(d, hn::LoadU(d, x + i)), d, y + i);
+            i += lanes;
+        }
     }
     if (i < n) {
         // The last, partial vector goes through a buffer whose spare lanes

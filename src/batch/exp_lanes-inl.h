@@ -141,14 +141,73 @@ static_assert(high_word_limit(constants::large_argument_limit) <= positive_reduc
 // ---------------------------------------------------------------------------
 // The scalar routine's steps, on vectors.
 
-// c = r - s*P(s), P by Horner's rule from the innermost bracket out.
-HWY_INLINE V correction(D d, V r) {
-    const V s = r * r;
+// The general reduction is written in three stages, so that the batch loop
+// can overlap the stages of consecutive vectors (software pipelining, see
+// exp_batch.cpp): its chain of dependent operations is about 80 cycles long,
+// and one vector's operations waiting for it fill the out-of-order core's
+// scheduler long before the next vector's can start. The stages compose to
+// exactly the scalar routine's sequence.
+
+// k = t truncated toward zero to int32. Highway's conversion first clamps t
+// to the int32 range with a minimum, an operation this needs not: |t| < 1100
+// on every lane (neutral lanes included). On x86 the conversion instruction
+// is used directly; it raises inexact for a fractional t, as the scalar
+// routine's conversion does.
+HWY_INLINE V32 truncate_to_int32(V t) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    return V32{_mm512_cvttpd_epi32(t.raw)};
+#elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+    return V32{_mm256_cvttpd_epi32(t.raw)};
+#elif HWY_ARCH_X86 && HWY_TARGET == HWY_SSE4
+    return V32{_mm_cvttpd_epi32(t.raw)};
+#else
+    return hn::DemoteTo(D32(), t);
+#endif
+}
+
+// Stage 1, the reduction x = k*ln2 + (r_hi - r_lo): t = log2_e*x_scaled +
+// offset is truncated toward zero to k, as in the scalar routine (where the
+// offset is +-0.5), and r = r_hi - r_lo and s = r*r are formed. x_scaled and
+// offset let the mixed path give the other lanes an exact t: the one-step
+// lanes (k = +-1) use 0 and +-1, which makes kd*ln2_head and kd*ln2_tail the
+// scalar one-step path's +-ln2_head and +-ln2_tail; lanes of no reduction
+// use 0 and 0.
+HWY_INLINE void reduction_stage(D d, V x, V x_scaled, V offset, V& r_hi, V& r_lo, V& r, V& s, V32& k32) {
+    const V t = unfused(hn::Set(d, constants::log2_e) * x_scaled) + offset;
+    // k: the truncation toward zero to int32, which raises inexact for a
+    // fractional t, as the scalar conversion does. It only feeds the final
+    // scaling, so it runs beside the arithmetic.
+    k32 = truncate_to_int32(t);
+    // kd = k as a binary64, taken from t directly by rounding toward zero,
+    // which gives the same value (|t| < 1100; t is never in (-1, 0), so kd is
+    // never -0: on the general path |t| >= 2, the one-step lanes have t = +-1
+    // and the neutral lanes t = +0), raises no flag, and does not wait for the
+    // conversion to int32 and back: it is on the critical path.
+    const V kd = hn::Trunc(t);
+    // kd * ln2_head is exact (ln2_head ends in 21 zero bits), so a fused form
+    // of this subtraction would give the same bits.
+    r_hi = exact_negation_barrier(x - kd * hn::Set(d, constants::ln2_head[0]));
+    r_lo = unfused(kd * hn::Set(d, constants::ln2_tail[0]));
+    r = r_hi - r_lo;
+    s = r * r;
+}
+
+// Stage 2, the correction c = r - s*P(s), P by Horner's rule from the
+// innermost bracket out.
+HWY_INLINE V correction_stage(D d, V r, V s) {
     const V p = hn::Set(d, constants::poly_c1) +
                 unfused(s * (hn::Set(d, constants::poly_c2) +
                              unfused(s * (hn::Set(d, constants::poly_c3) +
                                           unfused(s * (hn::Set(d, constants::poly_c4) + unfused(s * hn::Set(d, constants::poly_c5))))))));
     return r - unfused(s * p);
+}
+
+HWY_INLINE V correction(D d, V r) { return correction_stage(d, r, r * r); }
+
+// Stage 3, e^r = 1 - ((r_lo - r*c/(2 - c)) - r_hi), before the scaling.
+HWY_INLINE V unscaled_result(D d, V r_hi, V r_lo, V r, V c) {
+    const V q = exact_negation_barrier((r * c) / (hn::Set(d, constants::two) - c));
+    return hn::Set(d, constants::one) - exact_negation_barrier((r_lo - q) - r_hi);
 }
 
 // y * 2^k through the exponent field: adding k*2^52 to the encoding modulo
@@ -160,14 +219,12 @@ HWY_INLINE V add_to_exponent(D d, V y, VI k_lanes) {
     return hn::BitCast(d, hn::BitCast(du, y) + hn::ShiftLeft<52>(hn::BitCast(du, k_lanes)));
 }
 
-// From the reduced argument r_hi - r_lo and k to the result.
-HWY_INLINE V approximate_and_scale(D d, V r_hi, V r_lo, V32 k32) {
-    const DI di;
-    const V r = r_hi - r_lo;
-    const V c = correction(d, r);
-    const V q = exact_negation_barrier((r * c) / (hn::Set(d, constants::two) - c));
-    const V y = hn::Set(d, constants::one) - exact_negation_barrier((r_lo - q) - r_hi);
+// The scaling where every lane has k >= -1021 (see fast_lanes).
+HWY_INLINE V scale_directly(D d, V y, V32 k32) { return add_to_exponent(d, y, hn::PromoteTo(DI(), k32)); }
 
+// The scaling of any lanes of the general reduction.
+HWY_INLINE V scale(D d, V y, V32 k32) {
+    const DI di;
     const VI k_lanes = hn::PromoteTo(di, k32);
     const V direct = add_to_exponent(d, y, k_lanes);
     const MI near_subnormal = k_lanes < hn::Set(di, constants::lowest_direct_k);
@@ -182,22 +239,18 @@ HWY_INLINE V approximate_and_scale(D d, V r_hi, V r_lo, V32 k32) {
     return hn::IfThenElse(m, rounded, direct);
 }
 
-// The reduction x = k*ln2 + (r_hi - r_lo) and the rest. t = log2_e*x_scaled
-// + offset is truncated toward zero to k, as in the scalar routine (where the
-// offset is +-0.5). x_scaled and offset let the mixed path give the other
-// lanes an exact t: the one-step lanes (k = +-1) use 0 and +-1, which makes
-// kd*ln2_head and kd*ln2_tail the scalar one-step path's +-ln2_head and
-// +-ln2_tail; lanes of no reduction use 0 and 0.
+// The three stages and the scaling, for one vector.
 HWY_INLINE V reduce_and_finish(D d, V x, V x_scaled, V offset) {
-    const D32 d32;
-    const V t = unfused(hn::Set(d, constants::log2_e) * x_scaled) + offset;
-    const V32 k32 = hn::DemoteTo(d32, t);  // truncation toward zero, as the scalar conversion
-    const V kd = hn::PromoteTo(d, k32);    // exact
-    // kd * ln2_head is exact (ln2_head ends in 21 zero bits), so a fused form
-    // of this subtraction would give the same bits.
-    const V r_hi = exact_negation_barrier(x - kd * hn::Set(d, constants::ln2_head[0]));
-    const V r_lo = unfused(kd * hn::Set(d, constants::ln2_tail[0]));
-    return approximate_and_scale(d, r_hi, r_lo, k32);
+    V r_hi, r_lo, r, s;
+    V32 k32;
+    reduction_stage(d, x, x_scaled, offset, r_hi, r_lo, r, s, k32);
+    return scale(d, unscaled_result(d, r_hi, r_lo, r, correction_stage(d, r, s)), k32);
+}
+
+// The offset of the general reduction: +-0.5 with the sign of x, as the
+// scalar routine's sign-indexed table gives it; one blend on the sign bit.
+HWY_INLINE V rounding_offset(D d, V x) {
+    return hn::IfNegativeThenElse(x, hn::Set(d, constants::signed_half[1]), hn::Set(d, constants::signed_half[0]));
 }
 
 // |x| below about 0.5*ln2 and at least 2^-28: no reduction.
@@ -260,7 +313,21 @@ HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
     return result;
 }
 
-// e^x on every lane.
+// Whether every lane takes the general reduction with k >= -1021, so that
+// the scaling needs no check: 1.5*ln2 <= |x| <= 708. For |x| <= 708,
+// log2_e*|x| + 0.5 < 1021.94, so k >= -1021. Lanes beyond, up to the
+// thresholds, take the general reduction too, through exp_lanes.
+constexpr std::int64_t fast_limit = encoding_of(708.0);
+static_assert(fast_limit < positive_reduction_limit && fast_limit < negative_reduction_limit);
+
+HWY_INLINE bool fast_lanes(D d, V x) {
+    const DI di;
+    const VI magnitude = hn::And(hn::BitCast(di, x), hn::Set(di, INT64_MAX));
+    (void)d;
+    return hn::AllTrue(di, hn::AndNot(magnitude > hn::Set(di, fast_limit), magnitude > hn::Set(di, one_step_end - 1)));
+}
+
+// e^x on every lane, any regimes.
 HWY_INLINE V exp_lanes(D d, V x) {
     const DI di;
     const VI encoding = hn::BitCast(di, x);
@@ -270,7 +337,7 @@ HWY_INLINE V exp_lanes(D d, V x) {
         hn::IfThenElse(negative, hn::Set(di, negative_reduction_limit), hn::Set(di, positive_reduction_limit));
     const MI general = hn::AndNot(magnitude > limit, magnitude > hn::Set(di, one_step_end - 1));
     if (HWY_LIKELY(hn::AllTrue(di, general))) {
-        return reduce_and_finish(d, x, x, hn::CopySign(hn::Set(d, constants::signed_half[0]), x));
+        return reduce_and_finish(d, x, x, rounding_offset(d, x));
     }
     return mixed_regimes(d, x, magnitude, negative, general);
 }
