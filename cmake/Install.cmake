@@ -6,6 +6,13 @@
 #            the CMake package files and math_kernel.pc
 #   tools    command-line programs (installed by their own directories)
 #
+# and, when the batch library is built, two more, kept apart so that users of
+# the scalar library never get Highway with it:
+#
+#   batch_runtime  libmath_kernel_batch.so.0 and its real file
+#   batch_dev      math_kernel_batch.h, the static library, the .so link,
+#                  the batch targets files and math_kernel_batch.pc
+#
 # One build tree holds either the static or the shared library. Both can be
 # installed into the same prefix by configuring and installing twice (once
 # with -DBUILD_SHARED_LIBS=ON): each build installs its own exported-targets
@@ -58,10 +65,10 @@ install(FILES
     DESTINATION "${MATH_KERNEL_INSTALL_CMAKEDIR}"
     COMPONENT dev)
 
-# math_kernel.pc is written at install time, so that it names the prefix the
+# The .pc files are written at install time, so that they name the prefix the
 # files actually go to, also with `cmake --install <dir> --prefix <other>`.
-# The library needs nothing but itself, static or shared: no Requires, no
-# Libs.private.
+# The scalar library needs nothing but itself, static or shared: no Requires,
+# no Libs.private.
 foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
         set(math_kernel_pc_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -74,19 +81,56 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 else()
     set(math_kernel_pc_destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 endif()
+function(math_kernel_install_pc name description component extra_cflags)
+    install(CODE "
+        set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+        set(libdir [[${math_kernel_pc_LIBDIR}]])
+        set(includedir [[${math_kernel_pc_INCLUDEDIR}]])
+        set(description [[${description}]])
+        set(version [[${PROJECT_VERSION}]])
+        set(extra_cflags [[${extra_cflags}]])
+        configure_file([[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.pc.in]] [[${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc]] @ONLY)
+        file(INSTALL DESTINATION \"${math_kernel_pc_destination}\"
+             TYPE FILE FILES [[${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc]])
+        " COMPONENT ${component})
+endfunction()
 # A Windows DLL's users must see MATH_KERNEL_SHARED, as the CMake target says.
 set(math_kernel_pc_cflags "")
 if(WIN32 AND BUILD_SHARED_LIBS)
     set(math_kernel_pc_cflags " -DMATH_KERNEL_SHARED")
 endif()
-install(CODE "
-    set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
-    set(libdir [[${math_kernel_pc_LIBDIR}]])
-    set(includedir [[${math_kernel_pc_INCLUDEDIR}]])
-    set(description [[${PROJECT_DESCRIPTION}]])
-    set(version [[${PROJECT_VERSION}]])
-    set(extra_cflags [[${math_kernel_pc_cflags}]])
-    configure_file([[${CMAKE_CURRENT_LIST_DIR}/math_kernel.pc.in]] [[${PROJECT_BINARY_DIR}/pkgconfig/math_kernel.pc]] @ONLY)
-    file(INSTALL DESTINATION \"${math_kernel_pc_destination}\"
-         TYPE FILE FILES [[${PROJECT_BINARY_DIR}/pkgconfig/math_kernel.pc]])
-    " COMPONENT dev)
+math_kernel_install_pc(math_kernel "${PROJECT_DESCRIPTION}" dev "${math_kernel_pc_cflags}")
+
+if(NOT TARGET math_kernel_batch)
+    return()
+endif()
+
+# The batch library: exported as math_kernel::batch, in targets files of its
+# own (math_kernel_batch-<kind>-targets.cmake) that math_kernelConfig.cmake
+# loads when they are there, so that the batch_dev component can be left out
+# and the scalar package still works without Highway.
+set_target_properties(math_kernel_batch PROPERTIES EXPORT_NAME batch)
+install(TARGETS math_kernel_batch
+    EXPORT math_kernel_batch_targets
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT batch_runtime
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT batch_runtime NAMELINK_COMPONENT batch_dev
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT batch_dev
+    INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/include/math_kernel_batch.h"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT batch_dev)
+install(EXPORT math_kernel_batch_targets
+    NAMESPACE math_kernel::
+    FILE math_kernel_batch-${math_kernel_library_type}-targets.cmake
+    DESTINATION "${MATH_KERNEL_INSTALL_CMAKEDIR}"
+    COMPONENT batch_dev)
+
+# Highway is private to the library: math_kernel_batch.h includes none of its
+# headers, and the shared library carries its own DT_NEEDED on libhwy.so.1.
+# The static archive leaves Highway's symbols to the final link, hence
+# Requires.private (pkg-config --static adds -lhwy).
+set(math_kernel_batch_pc_cflags "")
+if(WIN32 AND BUILD_SHARED_LIBS)
+    set(math_kernel_batch_pc_cflags " -DMATH_KERNEL_BATCH_SHARED")
+endif()
+math_kernel_install_pc(math_kernel_batch "e^x over arrays with SIMD, bit-identical to math_kernel"
+    batch_dev "${math_kernel_batch_pc_cflags}")

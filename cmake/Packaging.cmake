@@ -6,6 +6,20 @@
 #                        depends on libmath-kernel0 of the same version
 #   math-kernel-tools    the command-line tools (component tools), when built
 #
+# and, when the batch library is built, two packages of its own, so that the
+# scalar ones stay free of Highway:
+#
+#   libmath-kernel-batch0     the shared batch library (component
+#                             batch_runtime); depends on libmath-kernel0 of
+#                             the same version and, through shlibdeps, libhwy1
+#   libmath-kernel-batch-dev  math_kernel_batch.h, the static batch library,
+#                             the .so link, the batch targets files and
+#                             math_kernel_batch.pc (component batch_dev);
+#                             depends on libmath-kernel-batch0 and
+#                             libmath-kernel-dev of the same version, and on
+#                             libhwy-dev, which the static archive and
+#                             math_kernel_batch.pc need
+#
 # A build tree holds one kind of library, so the packages are made from two
 # trees: scripts/package configures both and runs cpack with
 # CPACK_INSTALL_CMAKE_PROJECTS naming them. Configure with
@@ -37,6 +51,13 @@ set(CPACK_COMPONENT_RUNTIME_DISPLAY_NAME "Shared library")
 set(CPACK_COMPONENT_DEV_DISPLAY_NAME "Development files")
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_COMPONENT_TOOLS_DISPLAY_NAME "Command-line tools")
+if(TARGET math_kernel_batch)
+    list(APPEND CPACK_COMPONENTS_ALL batch_runtime batch_dev)
+endif()
+set(CPACK_COMPONENT_BATCH_RUNTIME_DISPLAY_NAME "Shared batch library")
+set(CPACK_COMPONENT_BATCH_RUNTIME_DEPENDS runtime)
+set(CPACK_COMPONENT_BATCH_DEV_DISPLAY_NAME "Batch library development files")
+set(CPACK_COMPONENT_BATCH_DEV_DEPENDS batch_runtime dev)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -48,6 +69,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # ldconfig calls to their maintainer scripts).
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# dpkg-shlibdeps runs in each component's staging directory. The batch
+# library needs libmath_kernel.so.0, which is in no installed package but
+# staged beside it (CPack stages under /usr): found there, it is left to the component dependency on
+# libmath-kernel0 (= version) rather than to whatever the system may hold.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "../runtime/usr/${CMAKE_INSTALL_LIBDIR}")
 
 # CPack puts the project description first, as the synopsis.
 set(math_kernel_package_about
@@ -68,5 +94,16 @@ set(CPACK_DEBIAN_DEV_DESCRIPTION
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME math-kernel-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${math_kernel_package_about}This package contains the command-line tools.")
+
+set(CPACK_DEBIAN_BATCH_RUNTIME_PACKAGE_NAME libmath-kernel-batch${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_BATCH_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_BATCH_RUNTIME_DESCRIPTION
+    "${math_kernel_package_about}This package contains the shared batch library, which evaluates e^x over\narrays with SIMD, each element with the bits of the scalar routine.")
+
+set(CPACK_DEBIAN_BATCH_DEV_PACKAGE_NAME libmath-kernel-batch-dev)
+set(CPACK_DEBIAN_BATCH_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_BATCH_DEV_PACKAGE_DEPENDS "libhwy-dev (>= 1.0)")
+set(CPACK_DEBIAN_BATCH_DEV_DESCRIPTION
+    "${math_kernel_package_about}This package contains the batch library's header, its static library, its\nCMake targets and its pkg-config file.")
 
 include(CPack)

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # The library built and installed as a user would (cmake --install to a
 # prefix), then the C and C++ consumers built against the installed tree with
-# find_package and with pkg-config, and run.
+# find_package and with pkg-config, and run; the same for the batch library
+# and its consumers (batch/).
 #
-# Prefixes: static-only (the default build), static and shared together (two
-# builds installed into one prefix), and the runtime component alone.
+# Prefixes: static-only (the default build, with the batch library), static
+# and shared together (two builds installed into one prefix), the runtime and
+# batch_runtime components alone, the runtime and dev components of both
+# builds (what the scalar packages hold), and a static and shared build with
+# -DMATH_KERNEL_BUILD_BATCH=OFF. The scalar consumers in the last two are
+# built with Highway made unfindable: the scalar library must not need it.
 # Usage: installed-tree.sh <source-dir> <work-dir>
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -40,11 +45,21 @@ for kind in static shared; do
     [ "$kind" = shared ] && shared=ON
     quietly cmake -S "$source_dir" -B "$work/build-$kind" "${library_options[@]}" -DBUILD_SHARED_LIBS=$shared
     quietly cmake --build "$work/build-$kind" --parallel "$jobs"
+    quietly cmake -S "$source_dir" -B "$work/build-scalar-$kind" "${library_options[@]}" -DBUILD_SHARED_LIBS=$shared \
+        -DMATH_KERNEL_BUILD_BATCH=OFF
+    quietly cmake --build "$work/build-scalar-$kind" --parallel "$jobs"
 done
 quietly cmake --install "$work/build-static" --prefix "$work/static"
 quietly cmake --install "$work/build-static" --prefix "$work/both"
 quietly cmake --install "$work/build-shared" --prefix "$work/both"
 quietly cmake --install "$work/build-shared" --prefix "$work/runtime" --component runtime
+quietly cmake --install "$work/build-shared" --prefix "$work/batch-runtime" --component batch_runtime
+for kind in static shared; do
+    for component in runtime dev; do
+        quietly cmake --install "$work/build-$kind" --prefix "$work/scalar-components" --component $component
+    done
+    quietly cmake --install "$work/build-scalar-$kind" --prefix "$work/scalar"
+done
 
 # Exactly these files, nothing else.
 expect_files() {  # prefix expected-file...
@@ -68,9 +83,20 @@ static_files=(lib/libmath_kernel.a "$cmake_dir/math_kernel-static-targets.cmake"
 runtime_files=("lib/libmath_kernel.so.$major" "lib/libmath_kernel.so.$version")
 shared_dev_files=(lib/libmath_kernel.so "$cmake_dir/math_kernel-shared-targets.cmake"
     "$cmake_dir/math_kernel-shared-targets-release.cmake")
-expect_files "$work/static" "${dev_files[@]}" "${static_files[@]}"
-expect_files "$work/both" "${dev_files[@]}" "${static_files[@]}" "${runtime_files[@]}" "${shared_dev_files[@]}"
+batch_dev_files=(include/math_kernel_batch.h lib/pkgconfig/math_kernel_batch.pc)
+batch_static_files=(lib/libmath_kernel_batch.a "$cmake_dir/math_kernel_batch-static-targets.cmake"
+    "$cmake_dir/math_kernel_batch-static-targets-release.cmake")
+batch_runtime_files=("lib/libmath_kernel_batch.so.$major" "lib/libmath_kernel_batch.so.$version")
+batch_shared_dev_files=(lib/libmath_kernel_batch.so "$cmake_dir/math_kernel_batch-shared-targets.cmake"
+    "$cmake_dir/math_kernel_batch-shared-targets-release.cmake")
+scalar_files=("${dev_files[@]}" "${static_files[@]}" "${runtime_files[@]}" "${shared_dev_files[@]}")
+batch_files=("${batch_dev_files[@]}" "${batch_static_files[@]}" "${batch_runtime_files[@]}" "${batch_shared_dev_files[@]}")
+expect_files "$work/static" "${dev_files[@]}" "${static_files[@]}" "${batch_dev_files[@]}" "${batch_static_files[@]}"
+expect_files "$work/both" "${scalar_files[@]}" "${batch_files[@]}"
 expect_files "$work/runtime" "${runtime_files[@]}"
+expect_files "$work/batch-runtime" "${batch_runtime_files[@]}"
+expect_files "$work/scalar-components" "${scalar_files[@]}"
+expect_files "$work/scalar" "${scalar_files[@]}"
 
 # The shared library's name, links and exported symbol.
 lib=$work/both/lib
@@ -87,17 +113,40 @@ if [ "$exported" = __ieee754_exp ]; then
 else
     fail "the installed shared library exports: $exported"
 fi
+# The batch library: its name and links, its one symbol, and what it needs.
+soname=$(readelf -d "$lib/libmath_kernel_batch.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+if [ "$soname" = "libmath_kernel_batch.so.$major" ] &&
+    [ "$(readlink "$lib/libmath_kernel_batch.so.$major")" = "libmath_kernel_batch.so.$version" ] &&
+    [ "$(readlink "$lib/libmath_kernel_batch.so")" = "libmath_kernel_batch.so.$major" ]; then
+    pass "SONAME $soname; libmath_kernel_batch.so -> libmath_kernel_batch.so.$major -> libmath_kernel_batch.so.$version"
+else
+    fail "SONAME '$soname' or the links are not libmath_kernel_batch.so -> .so.0 -> .so.0.1.0"
+fi
+exported=$(nm -D --defined-only "$lib/libmath_kernel_batch.so.$version" | awk '{print $3}')
+if [ "$exported" = __ieee754_exp_batch ]; then
+    pass "the installed batch library exports only __ieee754_exp_batch"
+else
+    fail "the installed batch library exports: $exported"
+fi
+needed=$(readelf -d "$lib/libmath_kernel_batch.so.$version" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+if [[ " $needed" == *" libhwy.so.1 "* && " $needed" == *" libmath_kernel.so.$major "* ]]; then
+    pass "the batch library needs: $needed"
+else
+    fail "the batch library needs '$needed', not libhwy.so.1 and libmath_kernel.so.$major"
+fi
 
-# Runs a consumer and checks which library it was linked with.
-run_consumer() {  # label executable static|shared
-    local label=$1 exe=$2 kind=$3 needed
-    needed=$(readelf -d "$exe" | grep -c "NEEDED.*libmath_kernel\.so\.$major\]" || true)
+# Runs a consumer and checks which library it was linked with: the scalar
+# library (libmath_kernel.so.0) by default, or the batch library
+# (libmath_kernel_batch.so.0).
+run_consumer() {  # label executable static|shared [library]
+    local label=$1 exe=$2 kind=$3 library=${4:-libmath_kernel} needed
+    needed=$(readelf -d "$exe" | grep -c "NEEDED.*$library\.so\.$major\]" || true)
     if [ "$kind" = shared ] && [ "$needed" -ne 1 ]; then
-        fail "$label: not linked with libmath_kernel.so.$major"
+        fail "$label: not linked with $library.so.$major"
         return
     fi
     if [ "$kind" = static ] && [ "$needed" -ne 0 ]; then
-        fail "$label: linked with libmath_kernel.so.$major, expected the static library"
+        fail "$label: linked with $library.so.$major, expected the static library"
         return
     fi
     if "$exe"; then pass "$label ($kind)"; else fail "$label: wrong result or failed to run"; fi
@@ -128,6 +177,15 @@ find_package_case static-prefix "$work/static" static
 find_package_case both-prefix "$work/both" shared
 find_package_case both-prefix-component-static "$work/both" static -DMATH_KERNEL_COMPONENTS=static
 find_package_case both-prefix-build-shared-libs-off "$work/both" static -DBUILD_SHARED_LIBS=OFF
+# Without the batch library, the package must not look for Highway.
+no_hwy=(-DCMAKE_DISABLE_FIND_PACKAGE_hwy=ON)
+find_package_case scalar-prefix-without-hwy "$work/scalar" shared "${no_hwy[@]}"
+find_package_case scalar-prefix-static-without-hwy "$work/scalar" static -DMATH_KERNEL_COMPONENTS=static "${no_hwy[@]}"
+find_package_case scalar-components-static-without-hwy "$work/scalar-components" static \
+    -DMATH_KERNEL_COMPONENTS=static "${no_hwy[@]}"
+# Nor for the shared batch library, which brings its own dependency on
+# libhwy.so.1.
+find_package_case both-prefix-shared-without-hwy "$work/both" shared "${no_hwy[@]}"
 # Asking for a library the prefix does not hold must fail at configure time.
 if quietly cmake -S "$here/find_package" -B "$work/find_package-missing" -G Ninja -DCMAKE_C_COMPILER="$cc" \
         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/static" -DMATH_KERNEL_COMPONENTS=shared >/dev/null; then
@@ -136,14 +194,43 @@ else
     pass "find_package COMPONENTS shared fails in a prefix without the shared library"
 fi
 
-# pkg-config, with plain compiler commands.
+# The batch consumers, with find_package.
+batch_find_package_case() {  # name prefix static|shared [cmake options...]
+    local name=$1 prefix=$2 kind=$3
+    shift 3
+    local dir="$work/batch-find_package-$name"
+    echo "--- batch, find_package: $name"
+    if ! quietly cmake -S "$here/batch" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" "$@" ||
+        ! quietly cmake --build "$dir" --parallel "$jobs"; then
+        fail "batch find_package $name: configure or build failed"
+        return
+    fi
+    run_consumer "batch find_package $name, C" "$dir/c_batch_consumer" "$kind" libmath_kernel_batch
+    run_consumer "batch find_package $name, C++20" "$dir/cxx_batch_consumer" "$kind" libmath_kernel_batch
+}
+batch_find_package_case static-prefix "$work/static" static
+batch_find_package_case both-prefix "$work/both" shared
+batch_find_package_case both-prefix-component-static "$work/both" static -DMATH_KERNEL_COMPONENTS=static
+batch_find_package_case both-prefix-shared-without-hwy "$work/both" shared -DMATH_KERNEL_COMPONENTS=shared "${no_hwy[@]}"
+# COMPONENTS batch where the batch library is not installed must fail at
+# configure time.
+if quietly cmake -S "$here/batch" -B "$work/batch-find_package-missing" -G Ninja -DCMAKE_C_COMPILER="$cc" \
+        -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/scalar" >/dev/null; then
+    fail "find_package COMPONENTS batch succeeded in a prefix without the batch library"
+else
+    pass "find_package COMPONENTS batch fails in a prefix without the batch library"
+fi
+
+# pkg-config, with plain compiler commands. The scalar library's .pc is read
+# with the prefix's directory as the only one, so it can name nothing else.
 pkg_config_case() {  # name prefix static|shared
     local name=$1 prefix=$2 kind=$3
     local dir="$work/pkg-config-$name"
     mkdir -p "$dir"
     echo "--- pkg-config: $name"
     local flags
-    flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs math_kernel)
+    flags=$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs math_kernel)
     echo "pkg-config --cflags --libs math_kernel: $flags"
     local rpath=()
     [ "$kind" = shared ] && rpath=("-Wl,-rpath,$prefix/lib")
@@ -158,11 +245,47 @@ pkg_config_case() {  # name prefix static|shared
 }
 pkg_config_case static-prefix "$work/static" static
 pkg_config_case both-prefix "$work/both" shared
-modversion=$(PKG_CONFIG_PATH="$work/static/lib/pkgconfig" pkg-config --modversion math_kernel)
-if [ "$modversion" = "$version" ]; then
-    pass "pkg-config --modversion: $modversion"
+pkg_config_case scalar-prefix "$work/scalar" shared
+for module in math_kernel math_kernel_batch; do
+    modversion=$(PKG_CONFIG_PATH="$work/static/lib/pkgconfig" pkg-config --modversion $module)
+    if [ "$modversion" = "$version" ]; then
+        pass "pkg-config --modversion $module: $modversion"
+    else
+        fail "pkg-config --modversion $module: $modversion, expected $version"
+    fi
+done
+
+# The batch consumers, with pkg-config: the static archive with --static
+# (which adds Highway), the shared library without it.
+batch_pkg_config_case() {  # name prefix static|shared
+    local name=$1 prefix=$2 kind=$3
+    local dir="$work/batch-pkg-config-$name"
+    mkdir -p "$dir"
+    echo "--- batch, pkg-config: $name"
+    local static=() rpath=() flags
+    [ "$kind" = static ] && static=(--static)
+    [ "$kind" = shared ] && rpath=("-Wl,-rpath,$prefix/lib")
+    flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config "${static[@]}" --cflags --libs math_kernel_batch)
+    echo "pkg-config ${static[*]} --cflags --libs math_kernel_batch: $flags"
+    # shellcheck disable=SC2086 # the flags are words
+    if "$cc" "$here/batch/main.c" $flags "${rpath[@]}" -o "$dir/c_batch_consumer" &&
+        "$cxx" -std=c++20 "$here/batch/main.cpp" $flags "${rpath[@]}" -o "$dir/cxx_batch_consumer"; then
+        run_consumer "batch pkg-config $name, C" "$dir/c_batch_consumer" "$kind" libmath_kernel_batch
+        run_consumer "batch pkg-config $name, C++20" "$dir/cxx_batch_consumer" "$kind" libmath_kernel_batch
+    else
+        fail "batch pkg-config $name: compiling failed"
+    fi
+}
+batch_pkg_config_case static-prefix "$work/static" static
+batch_pkg_config_case both-prefix "$work/both" shared
+# Highway is for the static archive's final link only; shared consumers are
+# not to be linked with it.
+libs=$(PKG_CONFIG_PATH="$work/both/lib/pkgconfig" pkg-config --libs math_kernel_batch)
+static_libs=$(PKG_CONFIG_PATH="$work/both/lib/pkgconfig" pkg-config --static --libs math_kernel_batch)
+if [[ " $libs " != *" -lhwy "* && " $static_libs " == *" -lhwy "* ]]; then
+    pass "math_kernel_batch.pc names -lhwy for static linking only"
 else
-    fail "pkg-config --modversion: $modversion, expected $version"
+    fail "math_kernel_batch.pc: --libs '$libs', --static --libs '$static_libs'"
 fi
 
 echo "installed tree: ${passes} passed, ${failures} failed"
