@@ -186,6 +186,9 @@ find_package_case scalar-components-static-without-hwy "$work/scalar-components"
 # Nor for the shared batch library, which brings its own dependency on
 # libhwy.so.1.
 find_package_case both-prefix-shared-without-hwy "$work/both" shared "${no_hwy[@]}"
+# The static batch library needs it; without it, the scalar library is still
+# found (and math_kernel::batch left out).
+find_package_case both-prefix-static-without-hwy "$work/both" static -DMATH_KERNEL_COMPONENTS=static "${no_hwy[@]}"
 # Asking for a library the prefix does not hold must fail at configure time.
 if quietly cmake -S "$here/find_package" -B "$work/find_package-missing" -G Ninja -DCMAKE_C_COMPILER="$cc" \
         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/static" -DMATH_KERNEL_COMPONENTS=shared >/dev/null; then
@@ -213,6 +216,14 @@ batch_find_package_case static-prefix "$work/static" static
 batch_find_package_case both-prefix "$work/both" shared
 batch_find_package_case both-prefix-component-static "$work/both" static -DMATH_KERNEL_COMPONENTS=static
 batch_find_package_case both-prefix-shared-without-hwy "$work/both" shared -DMATH_KERNEL_COMPONENTS=shared "${no_hwy[@]}"
+# Asking for the static batch library without Highway must fail at configure time.
+if quietly cmake -S "$here/batch" -B "$work/batch-find_package-static-without-hwy" -G Ninja \
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/both" \
+        -DMATH_KERNEL_COMPONENTS=static "${no_hwy[@]}" >/dev/null; then
+    fail "find_package COMPONENTS batch succeeded for the static batch library without Highway"
+else
+    pass "find_package COMPONENTS batch fails for the static batch library without Highway"
+fi
 # COMPONENTS batch where the batch library is not installed must fail at
 # configure time.
 if quietly cmake -S "$here/batch" -B "$work/batch-find_package-missing" -G Ninja -DCMAKE_C_COMPILER="$cc" \
