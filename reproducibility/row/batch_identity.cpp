@@ -8,17 +8,18 @@
 // routine's results under the same direction: the exact 64-bit encodings, NaN
 // payloads included (both quiet a NaN with x + x on the same machine, so they
 // must agree there too). The stream is passed in calls of 1 to 97 elements,
-// so that every call ends in a partial vector for every lane count, and the
-// edge table is passed behind 0 to 32 stream arguments, so that each edge
+// so that a call's partial last vector takes every size for every lane
+// count, and the edge table is passed behind 0 to 32 stream arguments, so that each edge
 // argument meets every lane position of every vector width, in full vectors
 // and in the partial last one. The element after each call's output is
 // checked to be left alone.
 //
 // One line per instruction set and direction; instruction sets compiled but
 // not supported by this CPU are listed as not run. Exit status 1 when any
-// result differs, or when no vector instruction set could be run at all (the
-// check would then only have compared the scalar fallback with itself); 2 for
-// a usage error, 3 when the platform refuses a rounding direction.
+// result differs, a call writes past its output, an instruction set cannot
+// be forced, or no vector instruction set could be run at all (the check
+// would then only have compared the scalar fallback with itself); 2 for a
+// usage error, 3 when the platform refuses a rounding direction.
 //
 // Usage: batch_identity [--count N] [--round nearest|up|down|zero]
 
