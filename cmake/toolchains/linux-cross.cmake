@@ -10,8 +10,19 @@ if(NOT CMAKE_CXX_COMPILER)
 endif()
 set(CMAKE_CXX_COMPILER_TARGET ${MATH_KERNEL_TRIPLE})
 
-# Static programs run under qemu-user without a sysroot argument.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Static programs run under qemu-user without a sysroot argument. A program
+# that needs a shared library the distribution ships only as such (the batch
+# row's Highway runtime) is linked dynamically instead, with
+# -DMATH_KERNEL_CROSS_DYNAMIC=ON, and runs with the cross C library's
+# directory as qemu's sysroot, where it finds the dynamic loader.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MATH_KERNEL_CROSS_DYNAMIC)
+if(MATH_KERNEL_CROSS_DYNAMIC)
+    if(MATH_KERNEL_QEMU)
+        set(MATH_KERNEL_QEMU ${MATH_KERNEL_QEMU} -L /usr/${MATH_KERNEL_TRIPLE})
+    endif()
+else()
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 if(MATH_KERNEL_QEMU)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${MATH_KERNEL_QEMU})
 endif()

@@ -26,3 +26,17 @@ function(math_kernel_add_row_programs library)
     # emulator, or nothing for a native build.
     file(WRITE ${CMAKE_BINARY_DIR}/row_emulator.txt "${CMAKE_CROSSCOMPILING_EMULATOR}")
 endfunction()
+
+# batch_identity: the batch library against the scalar routine, bit for bit,
+# on every instruction set the batch library was compiled for that the CPU
+# runs (batch_identity.cpp). Needs the batch library and Highway's headers
+# and runtime library, for the dispatch it forces.
+function(math_kernel_add_batch_identity batch_library)
+    add_executable(batch_identity ${MATH_KERNEL_ROW_DIR}/batch_identity.cpp)
+    # src/ for batch/batch_targets.h, the library's set of instruction sets.
+    target_include_directories(batch_identity PRIVATE
+        ${MATH_KERNEL_ROW_DIR} ${MATH_KERNEL_ROW_ROOT}/verification ${MATH_KERNEL_ROW_ROOT}/src)
+    target_compile_features(batch_identity PRIVATE cxx_std_20)
+    math_kernel_apply_fp_discipline(batch_identity)
+    target_link_libraries(batch_identity PRIVATE ${batch_library} hwy::hwy)
+endfunction()

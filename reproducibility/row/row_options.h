@@ -20,6 +20,7 @@ inline constexpr int exit_direction_refused = 3;
 
 struct row_options {
     const rounding_direction* direction = &rounding_directions[0];
+    bool direction_given = false;  // for programs that otherwise check every direction
     std::uint64_t count = 1000000;
     bool check = false;  // the probe: evaluate cases read from stdin
 };
@@ -32,6 +33,7 @@ inline bool parse_row_options(int argc, char** argv, const char* program, bool t
         const bool has_value = i + 1 < argc;
         if (std::strcmp(word, "--round") == 0 && has_value) {
             o.direction = find_rounding_direction(argv[++i]);
+            o.direction_given = true;
             if (o.direction == nullptr) {
                 std::fprintf(stderr, "%s: unknown rounding direction '%s' (nearest, up, down, zero)\n", program, argv[i]);
                 return false;

@@ -119,12 +119,17 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace math_kernel::batch {
 HWY_EXPORT(evaluate);
-}  // namespace math_kernel::batch
 
+// Defined in this namespace (a function with C linkage is the same function
+// wherever it is declared) so that the dispatch names `evaluate` unqualified:
+// when only one instruction set is compiled, as with Clang on aarch64, where
+// Highway does not dispatch at run time, HWY_DYNAMIC_DISPATCH(f) becomes
+// that set's N_<SET>::f, looked up from here.
 extern "C" MATH_KERNEL_BATCH_API void __ieee754_exp_batch(const double* x, double* y, std::size_t n) {
     if (n == 0) {
         return;
     }
-    HWY_DYNAMIC_DISPATCH(math_kernel::batch::evaluate)(x, y, n);
+    HWY_DYNAMIC_DISPATCH(evaluate)(x, y, n);
 }
+}  // namespace math_kernel::batch
 #endif

@@ -139,7 +139,10 @@ static_assert(high_word_limit(constants::large_argument_limit) <= positive_reduc
               high_word_limit(constants::large_argument_limit) <= negative_reduction_limit);
 
 // ---------------------------------------------------------------------------
-// The scalar routine's steps, on vectors.
+// The scalar routine's steps, on vectors. The operations are named (Add, Mul,
+// Lt, ...) rather than written as operators: Highway defines no operators on
+// SVE's sizeless vector types, and the named forms are the same instructions
+// on every target.
 
 // The general reduction is written in three stages, so that the batch loop
 // can overlap the stages of consecutive vectors (software pipelining, see
@@ -173,7 +176,7 @@ HWY_INLINE V32 truncate_to_int32(V t) {
 // scalar one-step path's +-ln2_head and +-ln2_tail; lanes of no reduction
 // use 0 and 0.
 HWY_INLINE void reduction_stage(D d, V x, V x_scaled, V offset, V& r_hi, V& r_lo, V& r, V& s, V32& k32) {
-    const V t = unfused(hn::Set(d, constants::log2_e) * x_scaled) + offset;
+    const V t = hn::Add(unfused(hn::Mul(hn::Set(d, constants::log2_e), x_scaled)), offset);
     // k: the truncation toward zero to int32, which raises inexact for a
     // fractional t, as the scalar conversion does. It only feeds the final
     // scaling, so it runs beside the arithmetic.
@@ -186,28 +189,28 @@ HWY_INLINE void reduction_stage(D d, V x, V x_scaled, V offset, V& r_hi, V& r_lo
     const V kd = hn::Trunc(t);
     // kd * ln2_head is exact (ln2_head ends in 21 zero bits), so a fused form
     // of this subtraction would give the same bits.
-    r_hi = exact_negation_barrier(x - kd * hn::Set(d, constants::ln2_head[0]));
-    r_lo = unfused(kd * hn::Set(d, constants::ln2_tail[0]));
-    r = r_hi - r_lo;
-    s = r * r;
+    r_hi = exact_negation_barrier(hn::Sub(x, hn::Mul(kd, hn::Set(d, constants::ln2_head[0]))));
+    r_lo = unfused(hn::Mul(kd, hn::Set(d, constants::ln2_tail[0])));
+    r = hn::Sub(r_hi, r_lo);
+    s = hn::Mul(r, r);
 }
 
 // Stage 2, the correction c = r - s*P(s), P by Horner's rule from the
 // innermost bracket out.
 HWY_INLINE V correction_stage(D d, V r, V s) {
-    const V p = hn::Set(d, constants::poly_c1) +
-                unfused(s * (hn::Set(d, constants::poly_c2) +
-                             unfused(s * (hn::Set(d, constants::poly_c3) +
-                                          unfused(s * (hn::Set(d, constants::poly_c4) + unfused(s * hn::Set(d, constants::poly_c5))))))));
-    return r - unfused(s * p);
+    V p = hn::Add(hn::Set(d, constants::poly_c4), unfused(hn::Mul(s, hn::Set(d, constants::poly_c5))));
+    p = hn::Add(hn::Set(d, constants::poly_c3), unfused(hn::Mul(s, p)));
+    p = hn::Add(hn::Set(d, constants::poly_c2), unfused(hn::Mul(s, p)));
+    p = hn::Add(hn::Set(d, constants::poly_c1), unfused(hn::Mul(s, p)));
+    return hn::Sub(r, unfused(hn::Mul(s, p)));
 }
 
-HWY_INLINE V correction(D d, V r) { return correction_stage(d, r, r * r); }
+HWY_INLINE V correction(D d, V r) { return correction_stage(d, r, hn::Mul(r, r)); }
 
 // Stage 3, e^r = 1 - ((r_lo - r*c/(2 - c)) - r_hi), before the scaling.
 HWY_INLINE V unscaled_result(D d, V r_hi, V r_lo, V r, V c) {
-    const V q = exact_negation_barrier((r * c) / (hn::Set(d, constants::two) - c));
-    return hn::Set(d, constants::one) - exact_negation_barrier((r_lo - q) - r_hi);
+    const V q = exact_negation_barrier(hn::Div(hn::Mul(r, c), hn::Sub(hn::Set(d, constants::two), c)));
+    return hn::Sub(hn::Set(d, constants::one), exact_negation_barrier(hn::Sub(hn::Sub(r_lo, q), r_hi)));
 }
 
 // y * 2^k through the exponent field: adding k*2^52 to the encoding modulo
@@ -216,7 +219,7 @@ HWY_INLINE V unscaled_result(D d, V r_hi, V r_lo, V r, V c) {
 // same 12 low bits of k).
 HWY_INLINE V add_to_exponent(D d, V y, VI k_lanes) {
     const DU du;
-    return hn::BitCast(d, hn::BitCast(du, y) + hn::ShiftLeft<52>(hn::BitCast(du, k_lanes)));
+    return hn::BitCast(d, hn::Add(hn::BitCast(du, y), hn::ShiftLeft<52>(hn::BitCast(du, k_lanes))));
 }
 
 // The scaling where every lane has k >= -1021 (see fast_lanes).
@@ -227,15 +230,16 @@ HWY_INLINE V scale(D d, V y, V32 k32) {
     const DI di;
     const VI k_lanes = hn::PromoteTo(di, k32);
     const V direct = add_to_exponent(d, y, k_lanes);
-    const MI near_subnormal = k_lanes < hn::Set(di, constants::lowest_direct_k);
+    const MI near_subnormal = hn::Lt(k_lanes, hn::Set(di, constants::lowest_direct_k));
     if (HWY_LIKELY(hn::AllFalse(di, near_subnormal))) {
         return direct;
     }
     // k in [-1075, -1022]: scale by 2^(k+1000), then round once by 2^-1000.
     // The other lanes multiply 1 by 2^-1000, which is exact.
     const auto m = hn::RebindMask(d, near_subnormal);
-    const V scaled = add_to_exponent(d, y, k_lanes + hn::Set(di, constants::subnormal_k_offset));
-    const V rounded = hn::IfThenElse(m, scaled, hn::Set(d, constants::one)) * hn::Set(d, constants::two_pow_minus_1000);
+    const V scaled = add_to_exponent(d, y, hn::Add(k_lanes, hn::Set(di, constants::subnormal_k_offset)));
+    const V rounded =
+        hn::Mul(hn::IfThenElse(m, scaled, hn::Set(d, constants::one)), hn::Set(d, constants::two_pow_minus_1000));
     return hn::IfThenElse(m, rounded, direct);
 }
 
@@ -256,7 +260,8 @@ HWY_INLINE V rounding_offset(D d, V x) {
 // |x| below about 0.5*ln2 and at least 2^-28: no reduction.
 HWY_INLINE V without_reduction(D d, V x) {
     const V c = correction(d, x);
-    return hn::Set(d, constants::one) - exact_negation_barrier(((x * c) / (c - hn::Set(d, constants::two))) - x);
+    const V quotient = hn::Div(hn::Mul(x, c), hn::Sub(c, hn::Set(d, constants::two)));
+    return hn::Sub(hn::Set(d, constants::one), exact_negation_barrier(hn::Sub(quotient, x)));
 }
 
 // A vector whose lanes are not all in the general reduction: each regime
@@ -264,10 +269,10 @@ HWY_INLINE V without_reduction(D d, V x) {
 HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
     const DI di;
     const auto lanes = [d](MI m) { return hn::RebindMask(d, m); };
-    const MI tiny = magnitude < hn::Set(di, tiny_end);
-    const MI up_to_no_reduction = magnitude < hn::Set(di, no_reduction_end);
+    const MI tiny = hn::Lt(magnitude, hn::Set(di, tiny_end));
+    const MI up_to_no_reduction = hn::Lt(magnitude, hn::Set(di, no_reduction_end));
     const MI no_reduction = hn::AndNot(tiny, up_to_no_reduction);
-    const MI one_step = hn::AndNot(up_to_no_reduction, magnitude < hn::Set(di, one_step_end));
+    const MI one_step = hn::AndNot(up_to_no_reduction, hn::Lt(magnitude, hn::Set(di, one_step_end)));
     const MI reduced = hn::Or(one_step, general);
 
     V result = hn::Zero(d);  // complete underflow and -inf stay +0
@@ -287,28 +292,28 @@ HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
         // even where 1 + x is exact; the scalar routine's comparison of the
         // sum with 1 is always true.
         const V x_tiny = hn::IfThenElseZero(lanes(tiny), x);
-        evaluate_for_flags(opaque(hn::Set(d, constants::big_value)) + x_tiny);
-        result = hn::IfThenElse(lanes(tiny), hn::Set(d, constants::one) + x_tiny, result);
+        evaluate_for_flags(hn::Add(opaque(hn::Set(d, constants::big_value)), x_tiny));
+        result = hn::IfThenElse(lanes(tiny), hn::Add(hn::Set(d, constants::one), x_tiny), result);
     }
     const MI beyond = hn::Not(hn::Or(up_to_no_reduction, hn::Or(one_step, general)));
     if (!hn::AllFalse(di, beyond)) {
         const VI infinity = hn::Set(di, infinity_encoding);
-        const MI nan = magnitude > infinity;
+        const MI nan = hn::Gt(magnitude, infinity);
         if (!hn::AllFalse(di, nan)) {
             // Quieted by the addition, which raises invalid for a signaling NaN.
             const V x_nan = hn::IfThenElseZero(lanes(nan), x);
-            result = hn::IfThenElse(lanes(nan), x_nan + x_nan, result);
+            result = hn::IfThenElse(lanes(nan), hn::Add(x_nan, x_nan), result);
         }
         const MI positive_beyond = hn::AndNot(negative, beyond);
-        const MI overflow = hn::And(positive_beyond, magnitude < infinity);
+        const MI overflow = hn::And(positive_beyond, hn::Lt(magnitude, infinity));
         if (!hn::AllFalse(di, overflow)) {
             // Overflow and inexact; +inf or the largest finite value,
             // depending on the rounding direction.
             const V big = hn::Set(d, constants::big_value);
-            result = hn::IfThenElse(lanes(overflow), opaque(big) * big, result);
+            result = hn::IfThenElse(lanes(overflow), hn::Mul(opaque(big), big), result);
         }
         // e^+inf = +inf, with no flag.
-        result = hn::IfThenElse(lanes(hn::And(positive_beyond, magnitude == infinity)), x, result);
+        result = hn::IfThenElse(lanes(hn::And(positive_beyond, hn::Eq(magnitude, infinity))), x, result);
     }
     return result;
 }
@@ -324,7 +329,8 @@ HWY_INLINE bool fast_lanes(D d, V x) {
     const DI di;
     const VI magnitude = hn::And(hn::BitCast(di, x), hn::Set(di, INT64_MAX));
     (void)d;
-    return hn::AllTrue(di, hn::AndNot(magnitude > hn::Set(di, fast_limit), magnitude > hn::Set(di, one_step_end - 1)));
+    return hn::AllTrue(
+        di, hn::AndNot(hn::Gt(magnitude, hn::Set(di, fast_limit)), hn::Gt(magnitude, hn::Set(di, one_step_end - 1))));
 }
 
 // e^x on every lane, any regimes.
@@ -332,10 +338,10 @@ HWY_INLINE V exp_lanes(D d, V x) {
     const DI di;
     const VI encoding = hn::BitCast(di, x);
     const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
-    const MI negative = encoding < hn::Zero(di);
+    const MI negative = hn::Lt(encoding, hn::Zero(di));
     const VI limit =
         hn::IfThenElse(negative, hn::Set(di, negative_reduction_limit), hn::Set(di, positive_reduction_limit));
-    const MI general = hn::AndNot(magnitude > limit, magnitude > hn::Set(di, one_step_end - 1));
+    const MI general = hn::AndNot(hn::Gt(magnitude, limit), hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
     if (HWY_LIKELY(hn::AllTrue(di, general))) {
         return reduce_and_finish(d, x, x, rounding_offset(d, x));
     }
