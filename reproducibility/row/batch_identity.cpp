@@ -4,7 +4,7 @@
 //
 // Each instruction set is forced in turn through Highway's dispatch, and the
 // batch routine evaluates the first N arguments of the shared stream (default
-// 10^6) and the edge table, which are compared bit for bit with the scalar
+// 10^6), N arguments that all take the general reduction, and the edge table, which are compared bit for bit with the scalar
 // routine's results under the same direction: the exact 64-bit encodings, NaN
 // payloads included (both quiet a NaN with x + x on the same machine, so they
 // must agree there too). The stream is passed in calls of 1 to 97 elements,
@@ -12,11 +12,12 @@
 // count, and the edge table is passed behind 0 to 32 stream arguments, so that each edge
 // argument meets every lane position of every vector width, in full vectors
 // and in the partial last one. The element after each call's output is
-// checked to be left alone.
+// checked to be left alone, and each call must raise exactly the IEEE flags
+// the scalar calls on its elements raise together.
 //
 // One line per instruction set and direction; instruction sets compiled but
 // not supported by this CPU are listed as not run. Exit status 1 when any
-// result differs, a call writes past its output, an instruction set cannot
+// result or any call's flags differ, a call writes past its output, an instruction set cannot
 // be forced, or no vector instruction set could be run at all (the check
 // would then only have compared the scalar fallback with itself); 2 for a
 // usage error, 3 when the platform refuses a rounding direction.
@@ -46,6 +47,7 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 #include <bit>
+#include <cfenv>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -72,23 +74,44 @@ constexpr std::size_t most_offset = 32;   // up to 32 binary64 lanes (2048-bit S
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// One call's arguments and the scalar routine's results for them.
+constexpr int watched_flags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+
+// One call's arguments, the scalar routine's results for them and the flags
+// the scalar calls raise together.
 struct call {
     std::vector<double> x;
     std::vector<double> expected;
+    int expected_flags = 0;
 };
 
-// The calls of one run: the stream in calls of 1..97 elements, then the edge
+// Argument i of a second stream whose arguments all take the general
+// reduction, 1.5*ln2 <= |x| up to the overflow and underflow thresholds,
+// uniform in encoding (so every binade is met as often), either sign. Most of
+// its vectors take the batch routine's pipelined path; the first stream's
+// random encodings are mostly NaNs and huge magnitudes, whose vectors do not.
+std::uint64_t general_argument_bits(std::uint64_t i) noexcept {
+    constexpr std::uint64_t low = 0x3FF0A2B200000000u;            // 1.5*ln2
+    constexpr std::uint64_t positive_high = 0x40862E42FEFA39EFu;  // overflow threshold
+    constexpr std::uint64_t negative_high = 0x40874910D52D3051u;  // -(underflow threshold)
+    const std::uint64_t random = verification::mix64(i ^ 0x6A09E667F3BCC908u);
+    const bool negative = (random >> 63) != 0;
+    const std::uint64_t high = negative ? negative_high : positive_high;
+    return (low + (random & 0x7FFFFFFFFFFFFFFFu) % (high - low + 1)) | (negative ? 0x8000000000000000u : 0);
+}
+
+// The calls of one run: each stream in calls of 1..97 elements, then the edge
 // table behind 0..32 stream arguments.
 std::vector<call> make_calls(std::uint64_t count) {
     std::vector<call> calls;
-    std::uint64_t next = 0;
-    for (std::size_t size = 1; next < count; size = size % longest_call + 1) {
-        call c;
-        for (std::size_t i = 0; i < size && next < count; ++i, ++next) {
-            c.x.push_back(std::bit_cast<double>(verification::stream_argument_bits(next)));
+    for (const auto argument_bits : {verification::stream_argument_bits, general_argument_bits}) {
+        std::uint64_t next = 0;
+        for (std::size_t size = 1; next < count; size = size % longest_call + 1) {
+            call c;
+            for (std::size_t i = 0; i < size && next < count; ++i, ++next) {
+                c.x.push_back(std::bit_cast<double>(argument_bits(next)));
+            }
+            calls.push_back(std::move(c));
         }
-        calls.push_back(std::move(c));
     }
     for (std::size_t offset = 0; offset <= most_offset; ++offset) {
         call c;
@@ -107,9 +130,11 @@ std::vector<call> make_calls(std::uint64_t count) {
 void evaluate_scalar(std::vector<call>& calls) {
     for (call& c : calls) {
         c.expected.resize(c.x.size());
+        std::feclearexcept(FE_ALL_EXCEPT);
         for (std::size_t i = 0; i < c.x.size(); ++i) {
             c.expected[i] = __ieee754_exp(c.x[i]);
         }
+        c.expected_flags = std::fetestexcept(watched_flags);
     }
 }
 
@@ -118,6 +143,8 @@ struct outcome {
     std::uint64_t differ = 0;
     std::uint64_t overwritten = 0;  // calls that wrote past their output
     std::uint64_t first_argument = 0, first_batch = 0, first_scalar = 0;
+    std::uint64_t flags_differ = 0;  // calls that raised other flags than the scalar calls
+    int first_batch_flags = 0, first_scalar_flags = 0;
 };
 
 // The batch routine on every call, under the current rounding direction and
@@ -128,7 +155,13 @@ outcome compare_batch(const std::vector<call>& calls) {
     for (const call& c : calls) {
         const std::size_t n = c.x.size();
         y.assign(n + 1, std::bit_cast<double>(untouched));
+        std::feclearexcept(FE_ALL_EXCEPT);
         __ieee754_exp_batch(c.x.data(), y.data(), n);
+        const int flags = std::fetestexcept(watched_flags);
+        if (flags != c.expected_flags && o.flags_differ++ == 0) {
+            o.first_batch_flags = flags;
+            o.first_scalar_flags = c.expected_flags;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             ++o.compared;
             if (bits(y[i]) != bits(c.expected[i])) {
@@ -212,8 +245,12 @@ int main(int argc, char** argv) {
             if (o.overwritten != 0) {
                 std::printf("; %" PRIu64 " calls wrote past their output", o.overwritten);
             }
+            if (o.flags_differ != 0) {
+                std::printf("; %" PRIu64 " calls raised other flags (first: batch 0x%X, scalar 0x%X)", o.flags_differ,
+                            static_cast<unsigned>(o.first_batch_flags), static_cast<unsigned>(o.first_scalar_flags));
+            }
             std::printf("\n");
-            failed = failed || o.differ != 0 || o.overwritten != 0;
+            failed = failed || o.differ != 0 || o.overwritten != 0 || o.flags_differ != 0;
         }
     }
 
@@ -221,7 +258,8 @@ int main(int argc, char** argv) {
         std::printf("no vector instruction set of the batch library ran on this CPU: nothing was checked but the scalar fallback\n");
         return 1;
     }
-    std::printf("%s\n", failed ? "DIFFERENT BITS" : "same bits on every instruction set run, in every direction checked");
+    std::printf("%s\n", failed ? "DIFFERENT BITS OR FLAGS"
+                               : "same bits and flags on every instruction set run, in every direction checked");
     return failed ? 1 : 0;
 }
 #endif  // HWY_ONCE

@@ -118,6 +118,20 @@ using V = hn::Vec<D>;
 using VI = hn::Vec<DI>;
 using V32 = hn::Vec<D32>;
 using MI = hn::Mask<DI>;
+using M = hn::Mask<D>;
+
+// value in the lanes of mask, neutral in the others, as an operand the
+// optimiser cannot see into. Without the barrier an optimiser that takes
+// floating-point operations to have no side effects (Clang 14 on aarch64,
+// which ignores FENV_ACCESS there) moves the selection past the arithmetic:
+// it computed select(m, scaled, 1) * 2^-1000 as select(m, scaled * 2^-1000,
+// 2^-1000), multiplying every lane's scaled value, garbage where k + 1000
+// overflows the exponent field, and raised underflow for arguments that do
+// not underflow (the batch rows caught it). With the barrier the neutral
+// lanes really compute on the neutral operand, and every guarded computation
+// is free of flags on them, so that even a computation moved out of its guard
+// raises nothing a lane did not raise.
+HWY_INLINE V neutral_except(M mask, V value, V neutral) { return opaque(hn::IfThenElse(mask, value, neutral)); }
 
 // The regime limits as encodings of |x|. The scalar routine compares the
 // magnitude's high word; comparing the whole encoding with the limit's high
@@ -239,7 +253,7 @@ HWY_INLINE V scale(D d, V y, V32 k32) {
     const auto m = hn::RebindMask(d, near_subnormal);
     const V scaled = add_to_exponent(d, y, hn::Add(k_lanes, hn::Set(di, constants::subnormal_k_offset)));
     const V rounded =
-        hn::Mul(hn::IfThenElse(m, scaled, hn::Set(d, constants::one)), hn::Set(d, constants::two_pow_minus_1000));
+        hn::Mul(neutral_except(m, scaled, hn::Set(d, constants::one)), hn::Set(d, constants::two_pow_minus_1000));
     return hn::IfThenElse(m, rounded, direct);
 }
 
@@ -277,21 +291,22 @@ HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
 
     V result = hn::Zero(d);  // complete underflow and -inf stay +0
     if (!hn::AllFalse(di, reduced)) {
-        const V x_reduced = hn::IfThenElseZero(lanes(reduced), x);
-        const V x_scaled = hn::IfThenElseZero(lanes(general), x);
-        const V offset = hn::IfThenElse(lanes(general), hn::CopySign(hn::Set(d, constants::signed_half[0]), x),
+        const V zero = hn::Zero(d);
+        const V x_reduced = neutral_except(lanes(reduced), x, zero);
+        const V x_scaled = neutral_except(lanes(general), x, zero);
+        const V offset = neutral_except(lanes(general), rounding_offset(d, x),
                                         hn::IfThenElseZero(lanes(one_step), hn::CopySign(hn::Set(d, constants::one), x)));
         result = hn::IfThenElse(lanes(reduced), reduce_and_finish(d, x_reduced, x_scaled, offset), result);
     }
     if (!hn::AllFalse(di, no_reduction)) {
-        const V x_small = hn::IfThenElseZero(lanes(no_reduction), x);
+        const V x_small = neutral_except(lanes(no_reduction), x, hn::Zero(d));
         result = hn::IfThenElse(lanes(no_reduction), without_reduction(d, x_small), result);
     }
     if (!hn::AllFalse(di, tiny)) {
         // e^x rounds to 1 + x. big_value + x raises inexact for every x != 0,
         // even where 1 + x is exact; the scalar routine's comparison of the
         // sum with 1 is always true.
-        const V x_tiny = hn::IfThenElseZero(lanes(tiny), x);
+        const V x_tiny = neutral_except(lanes(tiny), x, hn::Zero(d));
         evaluate_for_flags(hn::Add(opaque(hn::Set(d, constants::big_value)), x_tiny));
         result = hn::IfThenElse(lanes(tiny), hn::Add(hn::Set(d, constants::one), x_tiny), result);
     }
@@ -301,16 +316,16 @@ HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
         const MI nan = hn::Gt(magnitude, infinity);
         if (!hn::AllFalse(di, nan)) {
             // Quieted by the addition, which raises invalid for a signaling NaN.
-            const V x_nan = hn::IfThenElseZero(lanes(nan), x);
+            const V x_nan = neutral_except(lanes(nan), x, hn::Zero(d));
             result = hn::IfThenElse(lanes(nan), hn::Add(x_nan, x_nan), result);
         }
         const MI positive_beyond = hn::AndNot(negative, beyond);
         const MI overflow = hn::And(positive_beyond, hn::Lt(magnitude, infinity));
         if (!hn::AllFalse(di, overflow)) {
             // Overflow and inexact; +inf or the largest finite value,
-            // depending on the rounding direction.
-            const V big = hn::Set(d, constants::big_value);
-            result = hn::IfThenElse(lanes(overflow), hn::Mul(opaque(big), big), result);
+            // depending on the rounding direction. The other lanes square 1.
+            const V big = neutral_except(lanes(overflow), hn::Set(d, constants::big_value), hn::Set(d, constants::one));
+            result = hn::IfThenElse(lanes(overflow), hn::Mul(big, big), result);
         }
         // e^+inf = +inf, with no flag.
         result = hn::IfThenElse(lanes(hn::And(positive_beyond, hn::Eq(magnitude, infinity))), x, result);
