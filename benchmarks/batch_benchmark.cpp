@@ -1,0 +1,199 @@
+// Throughput of e^x over an array: __ieee754_exp_batch with the instruction
+// set chosen at run time and with each compiled x86 instruction set forced,
+// against the scalar routine in a loop and against peers that evaluate four
+// lanes per call by other methods (glibc's libmvec AVX2 exp, SLEEF's
+// Sleef_expd4_u10avx2), with glibc's scalar exp as a reference point.
+//
+// Every benchmark evaluates the same 4096 arguments into a second array:
+// 32 KiB in and 32 KiB out, which stay in Zen 3's 512 KiB L2 (the L1 holds
+// 32 KiB), so that what is measured is the arithmetic, not memory: even at
+// 1 ns per element the loop moves 16 bytes per nanosecond, a small fraction
+// of what L2 delivers. 4096 is also the array size of exp_benchmark, so the
+// scalar figures of the two binaries can be compared.
+//
+// Two arrays:
+// - general: 1.04 <= |x| < 700 with random signs (path_arguments.h), the
+//   general reduction on every lane, so every vector takes the kernel's
+//   straight path with no blend;
+// - mixed: the verification stream's first 4096 arguments (random encodings,
+//   most of them NaNs or beyond the thresholds, and every regime with its
+//   limits), so nearly every vector takes the path that evaluates each
+//   regime present and blends.
+//
+// Each reports ns/elem (nanoseconds per element, the figure scripts/bench-batch
+// compares) and items_per_second. op_latency.cpp, in the same binary,
+// measures the clock through a chain of additions, as in exp_benchmark.
+
+#include "batch/batch_targets.h"  // first: the library's HWY_TARGETS
+
+#include "argument_stream.h"
+#include "math_kernel.h"
+#include "math_kernel_batch.h"
+#include "path_arguments.h"
+#include "peers.h"
+
+#include <benchmark/benchmark.h>
+#include <hwy/targets.h>
+#include <immintrin.h>
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The peers' four-lane AVX2 functions. Declared here because sleef.h declares
+// its __m256d functions only when the translation unit itself is compiled for
+// AVX; only the loops below, compiled for AVX2, call them.
+extern "C" __m256d _ZGVdN4v_exp(__m256d);          // glibc libmvec, 4 lanes, AVX2
+extern "C" __m256d Sleef_expd4_u10avx2(__m256d);   // SLEEF, 1-ulp class, AVX2
+
+namespace {
+
+using math_kernel::benchmarks::unary_function;
+
+constexpr std::size_t elements = math_kernel::benchmarks::arguments_per_path;  // 4096
+static_assert(elements % 4 == 0, "the four-lane peers take whole vectors");
+
+std::vector<double> general_arguments() {
+    for (const auto& info : math_kernel::benchmarks::paths) {
+        if (info.id == math_kernel::benchmarks::path::general) {
+            return math_kernel::benchmarks::path_arguments(info);
+        }
+    }
+    return {};
+}
+
+std::vector<double> mixed_arguments() {
+    std::vector<double> arguments(elements);
+    for (std::size_t i = 0; i < elements; ++i) {
+        arguments[i] = std::bit_cast<double>(math_kernel::verification::stream_argument_bits(i));
+    }
+    return arguments;
+}
+
+void set_counters(benchmark::State& state) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(elements));
+    // Inverted rate of elements * 1e-9 per iteration: nanoseconds per element.
+    state.counters["ns/elem"] = benchmark::Counter(static_cast<double>(elements) * 1e-9,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+// A scalar function through a pointer the compiler cannot see through (the
+// system exp is a builtin), as in exp_benchmark's throughput loop.
+void scalar_loop(benchmark::State& state, unary_function f_static, std::vector<double> arguments) {
+    const unary_function f = math_kernel::benchmarks::opaque(f_static);
+    std::vector<double> results(arguments.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            results[i] = f(arguments[i]);
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(results.data());
+    set_counters(state);
+}
+
+// The batch routine. target 0 is the run-time choice; otherwise the dispatch
+// is restricted to that one instruction set for the run and restored after.
+// The first call after a change of the supported set makes the choice again;
+// it happens before the timed loop.
+void batch(benchmark::State& state, std::int64_t target, std::vector<double> arguments) {
+    hwy::SetSupportedTargetsForTest(0);
+    if (target != 0 && (hwy::SupportedTargets() & target) == 0) {
+        state.SkipWithError((std::string("this CPU (or OS) does not support ") + hwy::TargetName(target)).c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    hwy::SetSupportedTargetsForTest(target);
+    std::vector<double> results(arguments.size());
+    __ieee754_exp_batch(arguments.data(), results.data(), arguments.size());
+    for (auto _ : state) {
+        __ieee754_exp_batch(arguments.data(), results.data(), arguments.size());
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(results.data());
+    hwy::SetSupportedTargetsForTest(0);
+    set_counters(state);
+}
+
+using vector_function = __m256d (*)(__m256d);
+
+__attribute__((target("avx2"))) __attribute__((noinline)) void four_lane_pass(vector_function f, const double* x,
+                                                                              double* y, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 4) {
+        _mm256_storeu_pd(y + i, f(_mm256_loadu_pd(x + i)));
+    }
+}
+
+// A peer's four-lane AVX2 function in a loop over the array, 4 elements per
+// call; called through a pointer read from a volatile, like the scalar peers.
+void four_lane_loop(benchmark::State& state, vector_function f_static, std::vector<double> arguments) {
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("this CPU does not support AVX2");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    volatile vector_function hidden = f_static;
+    const vector_function f = hidden;
+    std::vector<double> results(arguments.size());
+    for (auto _ : state) {
+        four_lane_pass(f, arguments.data(), results.data(), arguments.size());
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(results.data());
+    set_counters(state);
+}
+
+struct target_case {
+    const char* name;
+    std::int64_t target;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const struct {
+        const char* name;
+        std::vector<double> arguments;
+    } arrays[] = {{"general", general_arguments()}, {"mixed", mixed_arguments()}};
+
+    // The library's instruction sets on x86 (batch_targets.h); a set this
+    // compiler did not build is not registered.
+    std::vector<target_case> targets{{"batch_dispatch", 0}};
+#if HWY_ARCH_X86
+    const target_case x86[] = {
+        {"batch_sse4", HWY_SSE4}, {"batch_avx2", HWY_AVX2}, {"batch_avx3", HWY_AVX3}, {"batch_scalar", HWY_SCALAR}};
+    for (const auto& t : x86) {
+        if ((HWY_TARGETS & t.target) != 0) {
+            targets.push_back(t);
+        }
+    }
+#endif
+
+    for (const auto& array : arrays) {
+        const std::string prefix = std::string("batch/") + array.name + "/";
+        benchmark::RegisterBenchmark((prefix + "math_kernel_loop").c_str(), scalar_loop,
+                                     static_cast<unary_function>(&__ieee754_exp), array.arguments);
+        benchmark::RegisterBenchmark((prefix + "libm_loop").c_str(), scalar_loop,
+                                     static_cast<unary_function>(&::exp), array.arguments);
+        for (const auto& t : targets) {
+            benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments);
+        }
+        benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), four_lane_loop, &_ZGVdN4v_exp,
+                                     array.arguments);
+        benchmark::RegisterBenchmark((prefix + "sleef_avx2_u10").c_str(), four_lane_loop, &Sleef_expd4_u10avx2,
+                                     array.arguments);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
