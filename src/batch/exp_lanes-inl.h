@@ -342,10 +342,16 @@ static_assert(fast_limit < positive_reduction_limit && fast_limit < negative_red
 
 HWY_INLINE bool fast_lanes(D d, V x) {
     const DI di;
-    const VI magnitude = hn::And(hn::BitCast(di, x), hn::Set(di, INT64_MAX));
     (void)d;
-    return hn::AllTrue(
-        di, hn::AndNot(hn::Gt(magnitude, hn::Set(di, fast_limit)), hn::Gt(magnitude, hn::Set(di, one_step_end - 1))));
+    // lowest <= magnitude <= fast_limit as one comparison: magnitude - lowest,
+    // taken modulo 2^64 and offset by 2^63, is below the offset range's end
+    // exactly when it lies in [0, fast_limit - lowest] unsigned.
+    constexpr std::int64_t lowest = one_step_end;
+    constexpr std::uint64_t flip = 0x8000000000000000u;
+    constexpr std::int64_t shifted_start = static_cast<std::int64_t>(flip - static_cast<std::uint64_t>(lowest));
+    constexpr std::int64_t shifted_end = static_cast<std::int64_t>(static_cast<std::uint64_t>(fast_limit - lowest) + 1 + flip);
+    const VI magnitude = hn::And(hn::BitCast(di, x), hn::Set(di, INT64_MAX));
+    return hn::AllTrue(di, hn::Lt(hn::Add(magnitude, hn::Set(di, shifted_start)), hn::Set(di, shifted_end)));
 }
 
 // e^x on every lane, any regimes.
