@@ -30,6 +30,7 @@
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
 #include "path_arguments.h"
+#include "evaluate_each.h"
 #include "peers.h"
 
 #include <benchmark/benchmark.h>
@@ -84,15 +85,7 @@ void set_counters(benchmark::State& state) {
 // A scalar function through a pointer the compiler cannot see through (the
 // system exp is a builtin), as in exp_benchmark's throughput loop.
 void scalar_loop(benchmark::State& state, unary_function f_static, std::vector<double> arguments) {
-    const unary_function f = math_kernel::benchmarks::opaque(f_static);
-    std::vector<double> results(arguments.size());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            results[i] = f(arguments[i]);
-        }
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(results.data());
+    math_kernel::benchmarks::evaluate_each(state, f_static, arguments);
     set_counters(state);
 }
 

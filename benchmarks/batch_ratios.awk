@@ -8,28 +8,14 @@
 # A candidate that was skipped (an instruction set this CPU lacks) is listed
 # with the benchmark's own message.
 #
-# Usage: awk -f batch_ratios.awk results.json
+# Usage: awk -f medians.awk -f batch_ratios.awk results.json
 
-function median_of(name) { return (name in median) ? median[name] : -1 }
 function cell(ns) { return ns < 0 ? sprintf("%17s", "-") : sprintf("%6.3f ns %5.2f c", ns, ns * 1e-9 / cycle) }
 function ratio(a, b) { return (a <= 0 || b <= 0) ? "    -" : sprintf("%5.2f", a / b) }
 function verdict(ok, measured) { return !measured ? "not measured" : ok ? "met" : "NOT met" }
 
-/"run_name":/ { run = $0; sub(/.*"run_name": "/, "", run); sub(/".*/, "", run) }
-/"aggregate_name":/ { aggregate = $0; sub(/.*"aggregate_name": "/, "", aggregate); sub(/".*/, "", aggregate) }
-/"error_message":/ { message = $0; sub(/.*"error_message": "/, "", message); sub(/".*/, "", message); error[run] = message }
-/"ns\/elem":|"per_op":/ { value = $0; sub(/.*: /, "", value); sub(/,.*/, "", value); current = value + 0 }
-/"repetitions":/ { repetitions = $0; sub(/.*: /, "", repetitions); sub(/,.*/, "", repetitions) }
-/^ *}/ {
-    if (aggregate == "median" && run != "") median[run] = current
-    run = ""; aggregate = ""; current = -1
-}
-
 END {
-    add = median_of("op_latency/addsd")
-    if (add <= 0) { print "batch_ratios.awk: no median of op_latency/addsd in the input" > "/dev/stderr"; exit 1 }
-    cycle = add / 3
-    printf "Clock during the run: %.3f GHz (binary64 addition chain, 3 cycles per addition)\n", 1e-9 / cycle
+    read_clock("batch_ratios.awk")
     printf "Medians of %s repetitions, 4096 elements per pass; c = cycles per element.\n\n", repetitions
 
     n = split("math_kernel_loop libm_loop batch_dispatch batch_scalar batch_sse4 batch_avx2 batch_avx3 libmvec_avx2 sleef_avx2_u10", names, " ")

@@ -16,6 +16,7 @@
 // be converted to cycles without hardware counters.
 
 #include "path_arguments.h"
+#include "evaluate_each.h"
 #include "peers.h"
 
 #include <benchmark/benchmark.h>
@@ -35,15 +36,7 @@ void set_per_call(benchmark::State& state) {
 }
 
 void throughput(benchmark::State& state, unary_function f_static, std::vector<double> arguments) {
-    const unary_function f = math_kernel::benchmarks::opaque(f_static);
-    std::vector<double> results(arguments.size());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            results[i] = f(arguments[i]);
-        }
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(results.data());
+    math_kernel::benchmarks::evaluate_each(state, f_static, arguments);
     set_per_call(state);
 }
 

@@ -13,29 +13,16 @@
 # It is computed here from the instruction latencies measured in the same run,
 # and also given with the latencies of llvm-mca's Zen 3 model (86 cycles).
 #
-# Usage: awk -f ratios.awk results.json
+# Usage: awk -f medians.awk -f ratios.awk results.json
 
-function median_of(name) { return (name in median) ? median[name] : -1 }
 function cycles(seconds) { return seconds / cycle }
 function cell(seconds) { return seconds < 0 ? sprintf("%16s", "-") : sprintf("%7.2f ns %5.1f c", seconds * 1e9, cycles(seconds)) }
 function ratio(a, b) { return (a < 0 || b <= 0) ? "     -" : sprintf("%6.2f", a / b) }
 function verdict(value, goal) { return value <= 0 ? "not measured" : value <= goal ? "met" : "NOT met" }
 function quotient(a, b) { return (a <= 0 || b <= 0) ? -1 : a / b }
 
-/"run_name":/ { run = $0; sub(/.*"run_name": "/, "", run); sub(/".*/, "", run) }
-/"aggregate_name":/ { aggregate = $0; sub(/.*"aggregate_name": "/, "", aggregate); sub(/".*/, "", aggregate) }
-/"per_call":|"per_op":/ { value = $0; sub(/.*: /, "", value); sub(/,.*/, "", value); current = value + 0 }
-/"repetitions":/ { repetitions = $0; sub(/.*: /, "", repetitions); sub(/,.*/, "", repetitions) }
-/^ *}/ {
-    if (aggregate == "median" && run != "") median[run] = current
-    run = ""; aggregate = ""; current = -1
-}
-
 END {
-    add = median_of("op_latency/addsd")
-    if (add <= 0) { print "ratios.awk: no median of op_latency/addsd in the input" > "/dev/stderr"; exit 1 }
-    cycle = add / 3
-    printf "Clock during the run: %.3f GHz (binary64 addition chain, 3 cycles per addition)\n", 1e-9 / cycle
+    read_clock("ratios.awk")
     printf "Medians of %s repetitions; c = cycles.\n\n", repetitions
 
     print "Instruction latencies (one link of a dependent chain):"

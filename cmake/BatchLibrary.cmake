@@ -18,21 +18,6 @@ endif()
 
 add_library(math_kernel_batch src/batch/exp_batch.cpp)
 add_library(math_kernel::batch ALIAS math_kernel_batch)
-target_include_directories(math_kernel_batch
-    PUBLIC
-        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-        $<INSTALL_INTERFACE:include>
-    PRIVATE ${PROJECT_SOURCE_DIR}/src)
+math_kernel_library_target(math_kernel_batch MATH_KERNEL_BATCH)
+target_include_directories(math_kernel_batch PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(math_kernel_batch PUBLIC math_kernel PRIVATE hwy::hwy)
-target_compile_features(math_kernel_batch PRIVATE cxx_std_20)
-set_target_properties(math_kernel_batch PROPERTIES
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR})
-if(BUILD_SHARED_LIBS)
-    target_compile_definitions(math_kernel_batch PUBLIC MATH_KERNEL_BATCH_SHARED PRIVATE MATH_KERNEL_BATCH_BUILDING)
-endif()
-if(MATH_KERNEL_FP_FLAGS)
-    math_kernel_apply_fp_discipline(math_kernel_batch)
-endif()
