@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_targets.h"  // before Highway: the library's set of targets
@@ -150,12 +151,16 @@ TEST_P(BatchOnTarget, LeavesTheEnvironmentAlone) {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-// In place: each element replaced by the bits the scalar routine gives.
+// In place: each element replaced by the bits the scalar routine gives, on
+// edge arguments and on a long run of general ones (the pipelined path).
 TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
     forced_target target(GetParam());
     std::vector<double> values;
     for (std::size_t i = 0; i < 3 * widest_vector + 5; ++i) {
         values.push_back(from_bits(edge_arguments[i % std::size(edge_arguments)]) * (i % 2 ? 1.0 : 0.5));
+    }
+    for (std::size_t i = 0; i < 8 * widest_vector + 3; ++i) {
+        values.push_back(general_filler * (i % 3 ? 1.0 : -1.0) + 0.37 * static_cast<double>(i));
     }
     const std::vector<double> arguments = values;
     __ieee754_exp_batch(values.data(), values.data(), values.size());
@@ -195,6 +200,25 @@ TEST(BatchSpans, RefuseSpansOfDifferentSizesBeforeWriting) {
             << error.what();
     }
     EXPECT_EQ(y, std::vector<double>(2, -1.0));
+}
+
+// Threads whose first calls race for the one-time choice of instruction set
+// (each test runs in a process of its own, so these are the first calls)
+// all get the scalar routine's bits.
+TEST(BatchThreads, ConcurrentFirstCallsGiveTheScalarBits) {
+    std::vector<double> x;
+    for (std::size_t i = 0; i < 4096; ++i) x.push_back(from_bits(edge_arguments[i % std::size(edge_arguments)]) + 0.001 * i);
+    std::vector<std::vector<double>> results(8, std::vector<double>(x.size()));
+    std::vector<std::thread> threads;
+    for (auto& out : results) {
+        threads.emplace_back([&x, &out] { __ieee754_exp_batch(x.data(), out.data(), x.size()); });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& out : results) {
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            ASSERT_EQ(hex(bits_of(out[i])), hex(bits_of(__ieee754_exp(x[i])))) << hex(bits_of(x[i]));
+        }
+    }
 }
 
 // An empty array is not read: null pointers are fine.
