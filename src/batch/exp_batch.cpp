@@ -14,7 +14,6 @@
 #error "math_kernel_batch: needs GCC or Clang, whose asm statements keep the vector operations as written."
 #endif
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 

@@ -12,11 +12,13 @@
 // The scalar routine branches on the argument's regime; here every regime a
 // vector contains is evaluated on all lanes and the results are blended. The
 // lanes a computation is not for are given a neutral operand (0, or an
-// offset that makes the truncation exact) for which every operation of that
-// computation is exact: they raise no flag, so a vector raises exactly the
-// flags its lanes raise in the scalar routine. A computation no lane needs is
-// skipped, and a vector whose lanes all take the general reduction, the
-// common case, goes straight through without blends.
+// offset that makes the truncation exact, behind a barrier: see
+// neutral_except) for which every operation of that computation is exact:
+// they raise no flag, so a vector raises exactly the flags its lanes raise in
+// the scalar routine. A computation no lane needs is skipped, and vectors
+// whose lanes all take the general reduction with a normal result, the
+// common case, go straight through without blends (fast_lanes, and the
+// pipelined loop in exp_batch.cpp).
 //
 // The regime is decided by integer comparisons of the magnitude's encoding,
 // which raise no flags, not by floating-point comparisons.
