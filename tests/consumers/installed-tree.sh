@@ -98,36 +98,27 @@ expect_files "$work/batch-runtime" "${batch_runtime_files[@]}"
 expect_files "$work/scalar-components" "${scalar_files[@]}"
 expect_files "$work/scalar" "${scalar_files[@]}"
 
-# The shared library's name, links and exported symbol.
+# Each shared library's name, links and one exported symbol.
 lib=$work/both/lib
-soname=$(readelf -d "$lib/libmath_kernel.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-if [ "$soname" = "libmath_kernel.so.$major" ] && [ "$(readlink "$lib/libmath_kernel.so.$major")" = "libmath_kernel.so.$version" ] &&
-    [ "$(readlink "$lib/libmath_kernel.so")" = "libmath_kernel.so.$major" ]; then
-    pass "SONAME $soname; libmath_kernel.so -> libmath_kernel.so.$major -> libmath_kernel.so.$version"
-else
-    fail "SONAME '$soname' or the links are not libmath_kernel.so -> .so.0 -> .so.0.1.0"
-fi
-exported=$(nm -D --defined-only "$lib/libmath_kernel.so.$version" | awk '{print $3}')
-if [ "$exported" = __ieee754_exp ]; then
-    pass "the installed shared library exports only __ieee754_exp"
-else
-    fail "the installed shared library exports: $exported"
-fi
-# The batch library: its name and links, its one symbol, and what it needs.
-soname=$(readelf -d "$lib/libmath_kernel_batch.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-if [ "$soname" = "libmath_kernel_batch.so.$major" ] &&
-    [ "$(readlink "$lib/libmath_kernel_batch.so.$major")" = "libmath_kernel_batch.so.$version" ] &&
-    [ "$(readlink "$lib/libmath_kernel_batch.so")" = "libmath_kernel_batch.so.$major" ]; then
-    pass "SONAME $soname; libmath_kernel_batch.so -> libmath_kernel_batch.so.$major -> libmath_kernel_batch.so.$version"
-else
-    fail "SONAME '$soname' or the links are not libmath_kernel_batch.so -> .so.0 -> .so.0.1.0"
-fi
-exported=$(nm -D --defined-only "$lib/libmath_kernel_batch.so.$version" | awk '{print $3}')
-if [ "$exported" = __ieee754_exp_batch ]; then
-    pass "the installed batch library exports only __ieee754_exp_batch"
-else
-    fail "the installed batch library exports: $exported"
-fi
+check_shared_library() {  # library-name exported-symbol
+    local name=$1 symbol=$2 soname exported
+    soname=$(readelf -d "$lib/$name.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    if [ "$soname" = "$name.so.$major" ] && [ "$(readlink "$lib/$name.so.$major")" = "$name.so.$version" ] &&
+        [ "$(readlink "$lib/$name.so")" = "$name.so.$major" ]; then
+        pass "SONAME $soname; $name.so -> $name.so.$major -> $name.so.$version"
+    else
+        fail "SONAME '$soname' or the links are not $name.so -> .so.$major -> .so.$version"
+    fi
+    exported=$(nm -D --defined-only "$lib/$name.so.$version" | awk '{print $3}')
+    if [ "$exported" = "$symbol" ]; then
+        pass "the installed $name exports only $symbol"
+    else
+        fail "the installed $name exports: $exported"
+    fi
+}
+check_shared_library libmath_kernel __ieee754_exp
+# The batch library, and what it needs.
+check_shared_library libmath_kernel_batch __ieee754_exp_batch
 needed=$(readelf -d "$lib/libmath_kernel_batch.so.$version" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
 if [[ " $needed" == *" libhwy.so.1 "* && " $needed" == *" libmath_kernel.so.$major "* ]]; then
     pass "the batch library needs: $needed"
