@@ -21,10 +21,8 @@
 #include "word_access.h"
 
 #include <bit>
-#include <cfloat>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 // On x86 with SSE2 the reduction and the scaling keep their integer steps in
 // vector registers (see truncate_and_convert and add_to_exponent below).
