@@ -107,16 +107,22 @@ endfunction()
 # matrix_command_row(<name> PLATFORM <text> BUILD <text> [FLAGS <text>]
 #                    DIRECTIONS <directions>... COMMAND <command>...)
 # A row of another kind: COMMAND, run with "--round <direction>" appended,
-# prints the SHA-256 of the result stream of the documented length. Gives one
-# test <name>.digest.<direction> per direction, labelled as the other rows.
+# prints the SHA-256 of the result stream of the documented length as the
+# first word of its output (as sha256sum does). Gives one test
+# <name>.digest.<direction> per direction, labelled as the other rows. As in
+# any CMake command line, no word of COMMAND can hold a semicolon. Example:
+#   matrix_command_row(node-js PLATFORM "Node" BUILD "JavaScript port" DIRECTIONS nearest
+#       COMMAND node <a script that prints the digest for --round D>)
 function(matrix_command_row name)
     cmake_parse_arguments(PARSE_ARGV 1 row "" "PLATFORM;BUILD;FLAGS" "DIRECTIONS;COMMAND")
     set(dir ${CMAKE_BINARY_DIR}/rows/${name})
     file(MAKE_DIRECTORY ${dir})
     matrix_record_row(${name} "${row_PLATFORM}" "${row_BUILD}" "${row_FLAGS}" "${row_DIRECTIONS}")
     matrix_labels(${name} "${row_PLATFORM}" labels)
-    # The command's words travel joined by '|': CMake would split a list into arguments.
-    list(JOIN row_COMMAND "|" command)
+    # The command's words travel joined by the ASCII unit separator, which no
+    # word holds: CMake would split a list into arguments.
+    string(ASCII 31 separator)
+    list(JOIN row_COMMAND "${separator}" command)
     foreach(direction IN LISTS row_DIRECTIONS)
         add_test(NAME ${name}.digest.${direction} COMMAND ${CMAKE_COMMAND} -DROW=${name} -DROW_DIR=${dir}
                  -DCHECK=command -DDIRECTION=${direction} -DEXPECTED=${MATRIX_EXPECTED_${direction}}
