@@ -28,11 +28,12 @@ foreach(line IN LISTS digest_lines)
     endif()
 endforeach()
 
-# The rows in their order, for the table: name|platform|build|flags|directions.
+# The rows in their order, for the table: name|platform|build|flags|directions|kind,
+# where kind is "programs" (matrix_row) or "command" (matrix_command_row).
 set_property(GLOBAL PROPERTY MATRIX_ROWS "")
-function(matrix_record_row name platform build flags directions)
+function(matrix_record_row name platform build flags directions kind)
     list(JOIN directions "," directions)
-    set_property(GLOBAL APPEND PROPERTY MATRIX_ROWS "${name}|${platform}|${build}|${flags}|${directions}")
+    set_property(GLOBAL APPEND PROPERTY MATRIX_ROWS "${name}|${platform}|${build}|${flags}|${directions}|${kind}")
 endfunction()
 
 function(matrix_labels name platform out)
@@ -73,7 +74,7 @@ function(matrix_row name)
         set(vendored ON)
         set(build vendored)
     endif()
-    matrix_record_row(${name} "${row_PLATFORM}" ${build} "${row_FLAGS}" "${row_DIRECTIONS}")
+    matrix_record_row(${name} "${row_PLATFORM}" ${build} "${row_FLAGS}" "${row_DIRECTIONS}" programs)
     matrix_labels(${name} "${row_PLATFORM}" labels)
 
     # Lists travel as words joined by commas: CMake would split them into arguments.
@@ -117,7 +118,7 @@ function(matrix_command_row name)
     cmake_parse_arguments(PARSE_ARGV 1 row "" "PLATFORM;BUILD;FLAGS" "DIRECTIONS;COMMAND")
     set(dir ${CMAKE_BINARY_DIR}/rows/${name})
     file(MAKE_DIRECTORY ${dir})
-    matrix_record_row(${name} "${row_PLATFORM}" "${row_BUILD}" "${row_FLAGS}" "${row_DIRECTIONS}")
+    matrix_record_row(${name} "${row_PLATFORM}" "${row_BUILD}" "${row_FLAGS}" "${row_DIRECTIONS}" command)
     matrix_labels(${name} "${row_PLATFORM}" labels)
     # The command's words travel joined by the ASCII unit separator, which no
     # word holds: CMake would split a list into arguments.
