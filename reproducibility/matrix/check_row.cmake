@@ -9,7 +9,8 @@
 #                    operations, which the row must declare (FAULTS)
 #   -DCHECK=command  a command of the row's own that prints the stream's
 #                    SHA-256 for DIRECTION (after "--round DIRECTION")
-# Each check writes ROW_DIR/<check>[.<direction>].result (status=, text=),
+# Each check writes ROW_DIR/<check>[.<direction>].result (status=, text=; a
+# command row's is digest.<direction>.result),
 # from which scripts/matrix builds the table, and fails with the same text.
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,7 +18,10 @@ set(build_dir ${ROW_DIR}/build)
 string(REPLACE "," ";" FAULTS "${FAULTS}")
 string(ASCII 31 separator)
 string(REPLACE "${separator}" ";" COMMAND "${COMMAND}")
-if(DIRECTION)
+if(CHECK STREQUAL "command")
+    # A command row's check is its digest check.
+    set(result_file ${ROW_DIR}/digest.${DIRECTION}.result)
+elseif(DIRECTION)
     set(result_file ${ROW_DIR}/${CHECK}.${DIRECTION}.result)
 else()
     set(result_file ${ROW_DIR}/${CHECK}.result)
