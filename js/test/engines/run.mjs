@@ -10,12 +10,13 @@
 // profile. Exit status 0 when every check passed, 1 when one failed, 2 for a
 // usage or setup error.
 import { spawnSync } from 'node:child_process';
-import { accessSync, constants, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, dirname, join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import process from 'node:process';
 import * as esbuild from 'esbuild';
+import { launchChromium, launchFirefox, onPath } from './browsers.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repository = join(here, '..', '..', '..');
@@ -23,25 +24,13 @@ const engines = {
     node: { program: process.execPath, kind: 'shell' },
     jsc: { program: 'jsc', kind: 'shell' },
     spidermonkey: { program: 'js102', kind: 'shell' },
-    chromium: { program: 'chromium', kind: 'browser', browser: 'chrome' },
-    firefox: { program: 'firefox-esr', kind: 'browser', browser: 'firefox' },
+    chromium: { kind: 'browser', browser: 'chrome' },
+    firefox: { kind: 'browser', browser: 'firefox' },
 };
 
 function fail(message) {
     console.error(`run.mjs: ${message}`);
     process.exit(2);
-}
-
-function onPath(program) {
-    if (program.includes('/')) return program;
-    for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-        const candidate = join(dir, program);
-        try {
-            accessSync(candidate, constants.X_OK);
-            return candidate;
-        } catch {}
-    }
-    fail(`'${program}' is not on PATH (scripts/install-deps js installs it)`);
 }
 
 // The report of a shell, or of a page, is the lines printed; the last is
@@ -77,25 +66,11 @@ function runShell(program, script) {
     }
 }
 
-async function runBrowser(engine, program, script) {
-    const { default: puppeteer } = await import('puppeteer-core');
+async function runBrowser(engine, script) {
     const profile = mkdtempSync(join(tmpdir(), 'math-kernel-profile-'));
-    const args = ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-    if (engine.browser === 'chrome') {
-        args.push('--disable-gpu');
-        // Chromium's sandbox refuses to start as root; only then go without it.
-        if (process.getuid?.() === 0) args.push('--no-sandbox');
-    }
     let browser;
     try {
-        browser = await puppeteer.launch({
-            browser: engine.browser,
-            executablePath: program,
-            headless: true,
-            userDataDir: profile,
-            args,
-            protocolTimeout: 300000,
-        });
+        browser = await (engine.browser === 'chrome' ? launchChromium(profile) : launchFirefox(profile));
         const page = await browser.newPage();
         await page.goto('about:blank');
         await page.addScriptTag({ content: script });
@@ -112,10 +87,15 @@ const engine = engines[name];
 if (engine === undefined || process.argv.length !== 3) {
     fail(`usage: node run.mjs ${Object.keys(engines).join('|')}`);
 }
-const program = onPath(engine.program);
+let program;
+try {
+    if (engine.kind === 'shell') program = engine.program.includes('/') ? engine.program : onPath(engine.program);
+} catch (error) {
+    fail(error.message);
+}
 const script = await bundle(engine.kind === 'shell');
 const started = Date.now();
-const { output, status } = engine.kind === 'shell' ? runShell(program, script) : await runBrowser(engine, program, script);
+const { output, status } = engine.kind === 'shell' ? runShell(program, script) : await runBrowser(engine, script);
 const passed = status === 0 && output.trimEnd().split('\n').includes('PASS');
 process.stdout.write(`${name}: ${output}${name}: ${passed ? 'passed' : 'FAILED'} in ${((Date.now() - started) / 1000).toFixed(1)} s\n`);
 process.exitCode = passed ? 0 : 1;
