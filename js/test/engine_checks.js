@@ -61,17 +61,13 @@ function encodingsOf(doubles) {
 // The stream's digest through exp, one call per argument: NaN results are
 // canonicalised here, since a NaN's bits are the engine's once it is a number.
 function scalarStreamDigest(count) {
+    if (!littleEndian) throw new Error('the scalar stream check assumes a little-endian engine');
     const args = streamArguments(0, count);
     const results = new Float64Array(count);
-    for (let i = 0; i < count; ++i) {
-        const y = exp(args[i]);
-        results[i] = y;
-    }
+    for (let i = 0; i < count; ++i) results[i] = exp(args[i]);
     const bits = encodingsOf(results);
     for (let i = 0; i < count; ++i) if (isNanBits(bits[i])) bits[i] = canonicalNan;
-    const bytes = new Uint8Array(results.buffer);
-    if (!littleEndian) throw new Error('the scalar stream check assumes a little-endian engine');
-    return sha256Hex(bytes);
+    return sha256Hex(new Uint8Array(results.buffer));
 }
 
 // Runs every check; returns the report lines and the failures (empty when
