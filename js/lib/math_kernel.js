@@ -36,6 +36,13 @@ const block = new Float64Array(wasm.memory.buffer, wasm.array_buffer(), wasm.arr
  */
 export const exp = wasm.exp;
 
+// Float64Array from any realm (another frame's or worker's too), which
+// instanceof would refuse: the typed arrays' own toStringTag getter.
+const typedArrayTag = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Int8Array.prototype), Symbol.toStringTag).get;
+function isFloat64Array(value) {
+    return typedArrayTag.call(value) === 'Float64Array';
+}
+
 function describe(value) {
     if (value === null) return 'null';
     if (typeof value !== 'object') return typeof value;
@@ -48,12 +55,12 @@ function describe(value) {
  * `output` itself, which may be `input` (in place) and may overlap it.
  */
 export function expArray(input, output) {
-    if (!(input instanceof Float64Array)) {
+    if (!isFloat64Array(input)) {
         throw new TypeError(`expArray: input must be a Float64Array, not ${describe(input)}`);
     }
     if (output === undefined) {
         output = new Float64Array(input.length);
-    } else if (!(output instanceof Float64Array)) {
+    } else if (!isFloat64Array(output)) {
         throw new TypeError(`expArray: output must be a Float64Array, not ${describe(output)}`);
     } else if (output.length !== input.length) {
         throw new RangeError(`expArray: output has ${output.length} elements, input ${input.length}`);

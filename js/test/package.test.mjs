@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
+import { runInNewContext } from 'node:vm';
 
 import { exp, expArray } from '../lib/math_kernel.js';
 import { streamArguments } from '../lib/argument_stream.js';
@@ -32,6 +33,7 @@ test('expArray refuses what is not a Float64Array of the input length', () => {
         [new Float32Array(2), undefined, TypeError, /input must be a Float64Array, not Float32Array/],
         [new BigUint64Array(2), undefined, TypeError, /input must be a Float64Array/],
         [undefined, undefined, TypeError, /input must be a Float64Array, not undefined/],
+        [{ length: 2, buffer: new ArrayBuffer(16) }, undefined, TypeError, /input must be a Float64Array, not Object/],
         [two, [0, 0], TypeError, /output must be a Float64Array, not Array/],
         [two, null, TypeError, /output must be a Float64Array, not null/],
         [two, new Float64Array(3), RangeError, /output has 3 elements, input 2/],
@@ -73,6 +75,12 @@ test('expArray gives exp\'s bits over several blocks, into any output, in place 
         assert.deepEqual(bits(shared.subarray(to, to + n)), want, `input at ${from}, output at ${to}`);
     }
     assert.equal(expArray(new Float64Array(0)).length, 0);
+});
+
+test('expArray takes a Float64Array of another realm', () => {
+    const other = runInNewContext('new Float64Array([1, -720])');
+    assert.equal(other instanceof Float64Array, false);
+    assert.deepEqual([...bits(expArray(other))], [0x4005BF0A8B14576An, 0x0000000993B4DC95n]);
 });
 
 test('every NaN expArray writes is 0x7FF8000000000000, and exp gives a NaN', () => {
