@@ -8,6 +8,7 @@ set -euo pipefail
 package=$(cd "$(dirname "$0")/.." && pwd)
 root=$(cd "$package/.." && pwd)
 build=$root/build/js/wasm
+mkdir -p "$root/build/js"  # a fresh clone has no build tree yet
 
 cmake -S "$package/wasm" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/wasm32.cmake" -DMATH_KERNEL_BUILD_BATCH=OFF >"$build.configure.log" 2>&1 \
