@@ -5,26 +5,23 @@ import numpy as np
 import pytest
 
 import math_kernel
+from conftest import REPOSITORY
 
 SIGNALING_NAN = np.array([0x7FF4000000000000], dtype=np.uint64).view(np.float64)[0]
 KINDS = ("over", "under", "invalid")
 
-# Arguments and the errors their e**x raises (inexact is not a NumPy error).
-CASES = [
-    (710.0, {"over"}),
-    (1e308, {"over"}),
-    (-740.0, {"under"}),  # subnormal result
-    (-745.13, {"under"}),  # rounds to the least subnormal
-    (-800.0, set()),  # far below: +0 without a flag
-    (SIGNALING_NAN, {"invalid"}),
-    (np.nan, set()),
-    (np.inf, set()),
-    (-np.inf, set()),
-    (709.7, set()),
-    (-708.0, set()),  # normal result
-    (0.0, set()),
-    (5e-324, set()),
-]
+NUMPY_ERROR = {"overflow": "over", "underflow": "under", "invalid": "invalid", "inexact": None}
+
+
+def directed_cases():
+    """The project's table of directed cases: argument, round-to-nearest
+    result and IEEE flags at the edges of every regime of the routine."""
+    lines = (REPOSITORY / "tests" / "data" / "exp_directed_cases.csv").read_text().splitlines()
+    rows = [line.split(",", 3) for line in lines if line and not line.startswith("#")]
+    assert rows[0] == ["argument", "result", "flags", "reason"]
+    for argument, result, flags, reason in rows[1:]:
+        errors = set() if flags == "-" else {NUMPY_ERROR[f] for f in flags.split("|")} - {None}
+        yield pytest.param(int(argument, 16), int(result, 16), errors, id=reason.split(":")[0])
 
 
 def errors_raised(function) -> set:
@@ -39,11 +36,22 @@ def errors_raised(function) -> set:
     return raised
 
 
-@pytest.mark.parametrize("argument, errors", CASES, ids=[repr(float(a)) for a, _ in CASES])
-def test_each_argument_raises_its_own_errors(argument, errors):
-    assert errors_raised(lambda: math_kernel.exp(argument)) == errors
-    assert errors_raised(lambda: math_kernel.exp(np.full(9, argument))) == errors
-    assert errors_raised(lambda: math_kernel.exp(np.full(18, argument)[::2])) == errors
+def is_nan(encoding: int) -> bool:
+    return encoding & 0x7FFFFFFFFFFFFFFF > 0x7FF0000000000000
+
+
+@pytest.mark.parametrize("argument, result, errors", list(directed_cases()))
+def test_directed_cases_have_their_bits_and_errors(argument, result, errors):
+    x = np.array([argument], dtype=np.uint64).view(np.float64)[0]
+    # A 0-d call, a batch of vectors with a partial one, and the strided loop.
+    calls = [lambda: math_kernel.exp(x), lambda: math_kernel.exp(np.full(9, x)),
+             lambda: math_kernel.exp(np.full(18, x)[::2])]
+    for call in calls:
+        with np.errstate(all="ignore"):
+            encodings = {int(e) for e in np.atleast_1d(call()).view(np.uint64)}
+        # A NaN's sign and payload are the platform's business.
+        assert encodings == {result} or (is_nan(result) and all(map(is_nan, encodings)))
+        assert errors_raised(call) == errors
 
 
 @pytest.mark.parametrize("length", [1, 3, 4, 8, 9, 31, 1000])
