@@ -100,9 +100,8 @@ PyUFuncGenericFunction exp_loops[] = {exp_loop};
 void* exp_loop_data[] = {nullptr};
 char exp_types[] = {NPY_DOUBLE, NPY_DOUBLE};
 
+// NumPy puts the signature in front of this.
 const char exp_doc[] =
-    "exp(x, /, out=None, *, where=True, ...)\n"
-    "\n"
     "e**x, element by element, with the bits of the C routine __ieee754_exp\n"
     "on every machine and NumPy release.\n"
     "\n"
@@ -139,9 +138,14 @@ PyObject* set_rounding(PyObject*, PyObject* arg) {
 // _stream_arguments(first, count) -> uint64 array: the encodings of
 // arguments [first, first + count) of the reproducibility stream.
 PyObject* stream_arguments(PyObject*, PyObject* args) {
-    unsigned long long first = 0;
+    PyObject* first_object = nullptr;
     Py_ssize_t count = 0;
-    if (!PyArg_ParseTuple(args, "Kn:_stream_arguments", &first, &count)) {
+    if (!PyArg_ParseTuple(args, "O!n:_stream_arguments", &PyLong_Type, &first_object, &count)) {
+        return nullptr;
+    }
+    // OverflowError for a negative index or one past 2**64 - 1.
+    const unsigned long long first = PyLong_AsUnsignedLongLong(first_object);
+    if (first == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
         return nullptr;
     }
     if (count < 0) {

@@ -86,8 +86,8 @@ def stream_arguments(first: int, count: int) -> np.ndarray:
 
 
 def stream_digest(results: np.ndarray) -> str:
-    """SHA-256 (hex) of float64 results in the stream's byte format."""
-    return hashlib.sha256(_core._stream_bytes(np.ascontiguousarray(results, dtype=np.float64))).hexdigest()
+    """SHA-256 (hex) of float64 results, in C order, in the stream's byte format."""
+    return hashlib.sha256(_core._stream_bytes(np.ravel(results).astype(np.float64, copy=False))).hexdigest()
 
 
 def selfcheck() -> dict[str, bool]:
