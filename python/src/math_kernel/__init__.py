@@ -21,7 +21,7 @@ import numpy as np
 from . import _core
 from ._core import __version__, exp
 
-__all__ = ["__version__", "exp", "rounding", "selfcheck", "DIRECTIONS"]
+__all__ = ["__version__", "exp", "rounding", "selfcheck", "stream_arguments", "stream_digest", "DIRECTIONS"]
 
 Direction = Literal["nearest", "up", "down", "zero"]
 
