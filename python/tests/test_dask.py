@@ -39,6 +39,7 @@ def test_a_cluster_of_four_worker_processes_returns_the_in_process_bits():
         expected = math_kernel.stream_digest(math_kernel.exp(math_kernel.stream_arguments(0, count)))
     with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True,
                                   dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        client.wait_for_workers(4, timeout=120)
         assert len(client.scheduler_info()["workers"]) == 4
         lazy = math_kernel.exp(stream_array(count, chunk))
         assert lazy.numblocks == (count // chunk,)
