@@ -54,3 +54,29 @@ matrix_row(mips64el-gcc-vendored PLATFORM "mips64el, n64 (qemu)" TOOLCHAIN mips6
 matrix_row(mips64el-clang-vendored PLATFORM "mips64el, n64 (qemu)" TOOLCHAIN mips64el-linux-gnuabi64 COMPILER clang++ VENDORED FLAGS "${hostile}" DIRECTIONS nearest)
 matrix_row(wasm32-clang PLATFORM "wasm32 (Node)" TOOLCHAIN wasm32 FLAGS "-O2" DIRECTIONS nearest)
 matrix_row(wasm32-clang-vendored PLATFORM "wasm32 (Node)" TOOLCHAIN wasm32 VENDORED FLAGS "${hostile}" DIRECTIONS nearest)
+
+# The npm package in js/ (its WebAssembly module built from src/e_exp.cpp) in
+# five JavaScript engines: each row's command runs the package's engine
+# checks in that engine and prints the stream digest computed through
+# expArray, only when every check passed. One setup test builds the module
+# and installs the package's locked dev dependencies (npm ci) first.
+# WebAssembly rounds to nearest only.
+find_program(MATRIX_NODE node)
+if(MATRIX_NODE)
+    set(js ${PROJECT_SOURCE_DIR}/js)
+    add_test(NAME js.setup COMMAND sh -c "scripts/build.sh && npm ci --prefer-offline --no-audit --no-fund --loglevel=error"
+             WORKING_DIRECTORY ${js})
+    set_tests_properties(js.setup PROPERTIES FIXTURES_SETUP js LABELS "matrix;row:js-node;row:js-jsc;row:js-spidermonkey;row:js-chromium;row:js-firefox")
+    foreach(engine IN ITEMS "node|Node (V8), WebAssembly" "jsc|JavaScriptCore (jsc shell), WebAssembly"
+                            "spidermonkey|SpiderMonkey (js102 shell), WebAssembly"
+                            "chromium|Chromium, headless, WebAssembly" "firefox|Firefox ESR, headless, WebAssembly")
+        string(REPLACE "|" ";" engine "${engine}")
+        list(GET engine 0 name)
+        list(GET engine 1 platform)
+        matrix_command_row(js-${name} PLATFORM "${platform}" BUILD "npm package" DIRECTIONS nearest
+                           COMMAND ${MATRIX_NODE} ${js}/test/engines/run.mjs ${name})
+        set_tests_properties(js-${name}.digest.nearest PROPERTIES FIXTURES_REQUIRED js)
+    endforeach()
+else()
+    message(WARNING "No node on PATH: the JavaScript engine rows are not registered")
+endif()

@@ -82,10 +82,18 @@ async function runBrowser(engine, script) {
     }
 }
 
+// As a row of the reproducibility matrix (reproducibility/matrix/rows.cmake):
+// "run.mjs ENGINE --round nearest" prints the stream digest the engine
+// computed as the first word of its output, and only when every check
+// passed. WebAssembly has one rounding direction, to nearest.
 const name = process.argv[2];
 const engine = engines[name];
-if (engine === undefined || process.argv.length !== 3) {
-    fail(`usage: node run.mjs ${Object.keys(engines).join('|')}`);
+const asMatrixRow = process.argv.length === 5 && process.argv[3] === '--round';
+if (engine === undefined || (process.argv.length !== 3 && !asMatrixRow)) {
+    fail(`usage: node run.mjs ${Object.keys(engines).join('|')} [--round nearest]`);
+}
+if (asMatrixRow && process.argv[4] !== 'nearest') {
+    fail(`WebAssembly rounds to nearest only; there is no stream for --round ${process.argv[4]}`);
 }
 let program;
 try {
@@ -97,5 +105,15 @@ const script = await bundle(engine.kind === 'shell');
 const started = Date.now();
 const { output, status } = engine.kind === 'shell' ? runShell(program, script) : await runBrowser(engine, script);
 const passed = status === 0 && output.trimEnd().split('\n').includes('PASS');
+if (asMatrixRow) {
+    const digest = /^stream digest, expArray: ([0-9a-f]{64})$/m.exec(output)?.[1];
+    if (passed && digest !== undefined) {
+        process.stdout.write(`${digest}  ${name}\n`);
+    } else {
+        process.stderr.write(`${name}: ${output}${name}: FAILED\n`);
+        process.exitCode = 1;
+    }
+    process.exit();
+}
 process.stdout.write(`${name}: ${output}${name}: ${passed ? 'passed' : 'FAILED'} in ${((Date.now() - started) / 1000).toFixed(1)} s\n`);
 process.exitCode = passed ? 0 : 1;
