@@ -11,6 +11,7 @@
 #include <string>
 
 #include "binary64_mpfr.h"
+#include "exp_directed_cases.h"
 
 namespace math_kernel::verification {
 // Lets GoogleTest name parameterised cases by rounding direction.
@@ -65,6 +66,13 @@ private:
 // The IEEE flags the routines may raise (all five are watched, so that an
 // unexpected divide-by-zero would show), and their names for messages.
 inline constexpr int watched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+
+// The <cfenv> flags of a directed case's flag bits.
+inline int fenv_flags(unsigned directed_flags) {
+    using namespace math_kernel::directed;
+    return (directed_flags & flag::invalid ? FE_INVALID : 0) | (directed_flags & flag::overflow ? FE_OVERFLOW : 0) |
+           (directed_flags & flag::underflow ? FE_UNDERFLOW : 0) | (directed_flags & flag::inexact ? FE_INEXACT : 0);
+}
 
 inline std::string flag_names(int flags) {
     std::string names;
