@@ -13,14 +13,8 @@
 
 namespace {
 
-using math_kernel::directed::exp_case;
 using math_kernel::directed::exp_cases;
-using math_kernel::testing::fenv_flags;
-using math_kernel::testing::from_bits;
-using math_kernel::testing::hex;
-
-using math_kernel::testing::flag_names;
-using math_kernel::testing::watched;
+using namespace math_kernel::testing;
 
 int flags_raised_by_call(std::uint64_t argument) {
     volatile double x = from_bits(argument);  // keep the call and its argument at run time
@@ -31,7 +25,7 @@ int flags_raised_by_call(std::uint64_t argument) {
 }
 
 TEST(ExceptionFlags, EachPathRaisesExactlyItsFlags) {
-    for (const exp_case& row : exp_cases) {
+    for (const auto& row : exp_cases) {
         EXPECT_EQ(flag_names(flags_raised_by_call(row.argument)), flag_names(fenv_flags(row.flags)))
             << row.reason << ", argument " << hex(row.argument);
     }
@@ -40,7 +34,7 @@ TEST(ExceptionFlags, EachPathRaisesExactlyItsFlags) {
 // Overflow follows the rounding direction: toward zero the product is the
 // largest finite value, still with overflow and inexact.
 TEST(ExceptionFlags, OverflowUnderRoundTowardZeroIsFiniteAndFlagged) {
-    math_kernel::testing::scoped_rounding mode(math_kernel::verification::rounding::toward_zero);
+    scoped_rounding mode(math_kernel::verification::rounding::toward_zero);
     volatile double x = 710.0;
     std::feclearexcept(FE_ALL_EXCEPT);
     const double result = __ieee754_exp(x);
@@ -52,8 +46,8 @@ TEST(ExceptionFlags, OverflowUnderRoundTowardZeroIsFiniteAndFlagged) {
 // The routine neither clears flags raised before it nor touches the rounding
 // direction, on any path.
 TEST(ExceptionFlags, LeavesTheEnvironmentAlone) {
-    for (const exp_case& row : exp_cases) {
-        math_kernel::testing::scoped_rounding mode(math_kernel::verification::rounding::upward);
+    for (const auto& row : exp_cases) {
+        scoped_rounding mode(math_kernel::verification::rounding::upward);
         std::feclearexcept(FE_ALL_EXCEPT);
         std::feraiseexcept(FE_DIVBYZERO);
         volatile double x = from_bits(row.argument);

@@ -23,18 +23,9 @@
 #   use-batch plain|pkg-config|find_package-shared|find_package-static |
 #   tools | purge
 #   MATH_KERNEL_VERSION  the project's version (CTest passes PROJECT_VERSION)
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
-mkdir -p "$2"
-work=$(cd "$2" && pwd)
-step=$3
+# shellcheck source=step_common.sh
+source "$(dirname "$0")/step_common.sh"
 shift 3
-jobs=${MATH_KERNEL_JOBS:-2}
-here=$(cd "$(dirname "$0")" && pwd)
-version=${MATH_KERNEL_VERSION:?the project version, from CMake}
-major=${version%%.*}
-cc=${CC:-cc}
-cxx=${CXX:-c++}
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-deb >/dev/null; then
     echo "skipped: not a Debian system"
@@ -51,10 +42,6 @@ need_root() {
         fi
     fi
 }
-
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 arch=$(dpkg --print-architecture)
@@ -350,4 +337,4 @@ case "$step" in
     purge) need_root; purge ;;
     *) echo "debian-package.sh: unknown step '$step'" >&2; exit 2 ;;
 esac
-[ "$failures" -eq 0 ]
+finish

@@ -21,37 +21,15 @@
 #   batch-needs                             the shared batch library's NEEDED entries
 #   find_package <project> <name> <prefix> static|shared [cmake options...]
 #   find_package-refused <project> <name> <prefix> [cmake options...]
-#   pkg-config <name> <prefix> static|shared
-#   batch-pkg-config <name> <prefix> static|shared
+#   pkg-config <project> <name> <prefix> static|shared
 #   modversion <module>
 #   batch-pc-hwy-static-only
 # <project> is find_package (the scalar consumers) or batch; <prefix> a name
 # of the install step's prefixes. MATH_KERNEL_VERSION is the version the files
 # are named after (CTest passes PROJECT_VERSION).
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
-mkdir -p "$2"
-work=$(cd "$2" && pwd)
-step=$3
+# shellcheck source=step_common.sh
+source "$(dirname "$0")/step_common.sh"
 shift 3
-jobs=${MATH_KERNEL_JOBS:-2}
-here=$(cd "$(dirname "$0")" && pwd)
-version=${MATH_KERNEL_VERSION:?the project version, from CMake}
-major=${version%%.*}
-cc=${CC:-cc}
-cxx=${CXX:-c++}
-
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-quietly() {  # runs a command, showing its output only if it fails
-    local log
-    log=$(mktemp)
-    if "$@" >"$log" 2>&1; then rm -f "$log"; return 0; fi
-    cat "$log"
-    rm -f "$log"
-    return 1
-}
 
 install_prefixes() {
     rm -rf "${work:?}"/*
@@ -207,22 +185,30 @@ find_package_refused() {  # project name prefix [cmake options...]
 
 # pkg-config, with plain compiler commands. The scalar library's .pc is read
 # with the prefix's directory as the only one, so it can name nothing else.
-pkg_config_case() {  # name prefix static|shared
-    local name=$1 prefix=$work/$2 kind=$3
-    local dir="$work/pkg-config-$name"
+# The batch consumers get the static archive with --static (which adds
+# Highway), the shared library without it.
+pkg_config_case() {  # find_package|batch name prefix static|shared
+    local project=$1 name=$2 prefix=$work/$3 kind=$4
+    local dir="$work/$project-pkg-config-$name" module=math_kernel library=libmath_kernel
+    local c_source=$here/c/main.c cxx_source=$here/cxx/main.cpp standard=c++11 search=PKG_CONFIG_LIBDIR
+    local programs=(c_consumer cxx_consumer) label="pkg-config $name" static=() rpath=() flags
+    if [ "$project" = batch ]; then
+        module=math_kernel_batch library=libmath_kernel_batch search=PKG_CONFIG_PATH
+        c_source=$here/batch/main.c cxx_source=$here/batch/main.cpp standard=c++20
+        programs=(c_batch_consumer cxx_batch_consumer) label="batch pkg-config $name"
+        [ "$kind" = static ] && static=(--static)
+    fi
     mkdir -p "$dir"
-    local flags
-    flags=$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs math_kernel)
-    echo "pkg-config --cflags --libs math_kernel: $flags"
-    local rpath=()
     [ "$kind" = shared ] && rpath=("-Wl,-rpath,$prefix/lib")
+    flags=$(env "$search=$prefix/lib/pkgconfig" pkg-config "${static[@]}" --cflags --libs $module)
+    echo "pkg-config ${static[*]} --cflags --libs $module: $flags"
     # shellcheck disable=SC2086 # the flags are words
-    if "$cc" "$here/c/main.c" $flags "${rpath[@]}" -o "$dir/c_consumer" &&
-        "$cxx" -std=c++11 "$here/cxx/main.cpp" $flags "${rpath[@]}" -o "$dir/cxx_consumer"; then
-        run_consumer "pkg-config $name, C" "$dir/c_consumer" "$kind"
-        run_consumer "pkg-config $name, C++" "$dir/cxx_consumer" "$kind"
+    if "$cc" "$c_source" $flags "${rpath[@]}" -o "$dir/${programs[0]}" &&
+        "$cxx" -std=$standard "$cxx_source" $flags "${rpath[@]}" -o "$dir/${programs[1]}"; then
+        run_consumer "$label, C" "$dir/${programs[0]}" "$kind" $library
+        run_consumer "$label, C++" "$dir/${programs[1]}" "$kind" $library
     else
-        fail "pkg-config $name: compiling failed"
+        fail "$label: compiling failed"
     fi
 }
 
@@ -233,27 +219,6 @@ check_modversion() {  # module
         pass "pkg-config --modversion $module: $modversion"
     else
         fail "pkg-config --modversion $module: $modversion, expected $version"
-    fi
-}
-
-# The batch consumers, with pkg-config: the static archive with --static
-# (which adds Highway), the shared library without it.
-batch_pkg_config_case() {  # name prefix static|shared
-    local name=$1 prefix=$work/$2 kind=$3
-    local dir="$work/batch-pkg-config-$name"
-    mkdir -p "$dir"
-    local static=() rpath=() flags
-    [ "$kind" = static ] && static=(--static)
-    [ "$kind" = shared ] && rpath=("-Wl,-rpath,$prefix/lib")
-    flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config "${static[@]}" --cflags --libs math_kernel_batch)
-    echo "pkg-config ${static[*]} --cflags --libs math_kernel_batch: $flags"
-    # shellcheck disable=SC2086 # the flags are words
-    if "$cc" "$here/batch/main.c" $flags "${rpath[@]}" -o "$dir/c_batch_consumer" &&
-        "$cxx" -std=c++20 "$here/batch/main.cpp" $flags "${rpath[@]}" -o "$dir/cxx_batch_consumer"; then
-        run_consumer "batch pkg-config $name, C" "$dir/c_batch_consumer" "$kind" libmath_kernel_batch
-        run_consumer "batch pkg-config $name, C++20" "$dir/cxx_batch_consumer" "$kind" libmath_kernel_batch
-    else
-        fail "batch pkg-config $name: compiling failed"
     fi
 }
 
@@ -278,9 +243,8 @@ case "$step" in
     find_package) find_package_case "$@" ;;
     find_package-refused) find_package_refused "$@" ;;
     pkg-config) pkg_config_case "$@" ;;
-    batch-pkg-config) batch_pkg_config_case "$@" ;;
     modversion) check_modversion "$@" ;;
     batch-pc-hwy-static-only) check_batch_pc_hwy_static_only ;;
     *) echo "installed-tree.sh: unknown step '$step'" >&2; exit 2 ;;
 esac
-[ "$failures" -eq 0 ]
+finish

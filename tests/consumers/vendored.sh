@@ -13,14 +13,9 @@
 #   archive
 #   case <compiler> subdirectory|fetchcontent native|fast-math
 #   refusal
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
-mkdir -p "$2"
-work=$(cd "$2" && pwd)
-step=$3
+# shellcheck source=step_common.sh
+source "$(dirname "$0")/step_common.sh"
 shift 3
-jobs=${MATH_KERNEL_JOBS:-2}
-here=$(cd "$(dirname "$0")" && pwd)
 
 # FetchContent downloads and unpacks an archive of the source tree, as it
 # would a release; the files are those git knows, committed or not.
