@@ -8,7 +8,7 @@
 # A candidate that was skipped (an instruction set this CPU lacks) is listed
 # with the benchmark's own message.
 #
-# Usage: awk -f medians.awk -f batch_ratios.awk results.json
+# Usage: jq -r -f medians.jq results.json | awk -f medians.awk -f batch_ratios.awk
 
 function cell(ns) { return ns < 0 ? sprintf("%17s", "-") : sprintf("%6.3f ns %5.2f c", ns, ns * 1e-9 / cycle) }
 function ratio(a, b) { return (a <= 0 || b <= 0) ? "    -" : sprintf("%5.2f", a / b) }

@@ -1,6 +1,7 @@
-# The part of reading Google Benchmark's JSON that ratios.awk and
-# batch_ratios.awk share: load it first, with
-#   awk -f medians.awk -f ratios.awk results.json
+# The part of reading Google Benchmark's results that ratios.awk and
+# batch_ratios.awk share: load it first, on the lines medians.jq makes of
+# the JSON, with
+#   jq -r -f medians.jq results.json | awk -f medians.awk -f ratios.awk
 #
 # It collects, per run name, the median of the run's time counter (per_call,
 # per_op or ns/elem, whichever the benchmark reports), the error message of a
@@ -19,12 +20,7 @@ function read_clock(program,    add) {
     printf "Clock during the run: %.3f GHz (binary64 addition chain, 3 cycles per addition)\n", 1e-9 / cycle
 }
 
-/"run_name":/ { run = $0; sub(/.*"run_name": "/, "", run); sub(/".*/, "", run) }
-/"aggregate_name":/ { aggregate = $0; sub(/.*"aggregate_name": "/, "", aggregate); sub(/".*/, "", aggregate) }
-/"error_message":/ { message = $0; sub(/.*"error_message": "/, "", message); sub(/".*/, "", message); error[run] = message }
-/"per_call":|"per_op":|"ns\/elem":/ { value = $0; sub(/.*: /, "", value); sub(/,.*/, "", value); current = value + 0 }
-/"repetitions":/ { repetitions = $0; sub(/.*: /, "", repetitions); sub(/,.*/, "", repetitions) }
-/^ *}/ {
-    if (aggregate == "median" && run != "") median[run] = current
-    run = ""; aggregate = ""; current = -1
-}
+BEGIN { FS = "\t" }
+$1 == "median" { median[$2] = $3 + 0 }
+$1 == "error" { error[$2] = $3 }
+$1 == "repetitions" { repetitions = $2 }

@@ -13,7 +13,7 @@
 # It is computed here from the instruction latencies measured in the same run,
 # and also given with the latencies of llvm-mca's Zen 3 model (86 cycles).
 #
-# Usage: awk -f medians.awk -f ratios.awk results.json
+# Usage: jq -r -f medians.jq results.json | awk -f medians.awk -f ratios.awk
 
 function cycles(seconds) { return seconds / cycle }
 function cell(seconds) { return seconds < 0 ? sprintf("%16s", "-") : sprintf("%7.2f ns %5.1f c", seconds * 1e9, cycles(seconds)) }

@@ -17,7 +17,7 @@
 #include "hwy/highway.h"
 #include "hwy/targets.h"
 
-#include "edge_arguments.h"
+#include "exp_directed_cases.h"
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
 #include "test_support.h"
@@ -30,7 +30,7 @@ using math_kernel::testing::from_bits;
 using math_kernel::testing::hex;
 using math_kernel::testing::scoped_rounding;
 using math_kernel::testing::watched;
-using math_kernel::verification::edge_arguments;
+using math_kernel::directed::exp_arguments;
 using math_kernel::verification::rounding;
 
 // The targets this build compiled into the library, best first.
@@ -81,7 +81,7 @@ TEST_P(BatchOnTarget, EdgeArgumentsInEveryLaneAndEveryCutMatchTheScalarRoutine) 
     std::vector<double> results(storage.size());
     for (const rounding mode : math_kernel::testing::all_roundings) {
         scoped_rounding direction(mode);
-        for (const std::uint64_t edge : edge_arguments) {
+        for (const std::uint64_t edge : exp_arguments) {
             for (std::size_t offset = 0; offset < 3; ++offset) {
                 for (std::size_t count = 1; count <= 2 * widest_vector + 1; ++count) {
                   for (std::size_t position = 0; position < count; ++position) {
@@ -122,8 +122,8 @@ TEST_P(BatchOnTarget, RaisesExactlyTheFlagsOfTheScalarCalls) {
     std::vector<double> x(4, 0.0), y(4);
     for (const rounding mode : math_kernel::testing::all_roundings) {
         scoped_rounding direction(mode);
-        for (const std::uint64_t first : edge_arguments) {
-            for (const std::uint64_t second : edge_arguments) {
+        for (const std::uint64_t first : exp_arguments) {
+            for (const std::uint64_t second : exp_arguments) {
                 x[1] = from_bits(first);
                 x[2] = from_bits(second);
                 const int expected = scalar_flags(x[1]) | scalar_flags(x[2]);
@@ -140,8 +140,8 @@ TEST_P(BatchOnTarget, RaisesExactlyTheFlagsOfTheScalarCalls) {
 // left as it was.
 TEST_P(BatchOnTarget, LeavesTheEnvironmentAlone) {
     forced_target target(GetParam());
-    std::vector<double> x(std::size(edge_arguments) * 3), y(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = from_bits(edge_arguments[i % std::size(edge_arguments)]);
+    std::vector<double> x(std::size(exp_arguments) * 3), y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = from_bits(exp_arguments[i % std::size(exp_arguments)]);
     scoped_rounding direction(rounding::downward);
     std::feclearexcept(FE_ALL_EXCEPT);
     std::feraiseexcept(FE_DIVBYZERO);
@@ -157,7 +157,7 @@ TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
     forced_target target(GetParam());
     std::vector<double> values;
     for (std::size_t i = 0; i < 3 * widest_vector + 5; ++i) {
-        values.push_back(from_bits(edge_arguments[i % std::size(edge_arguments)]) * (i % 2 ? 1.0 : 0.5));
+        values.push_back(from_bits(exp_arguments[i % std::size(exp_arguments)]) * (i % 2 ? 1.0 : 0.5));
     }
     for (std::size_t i = 0; i < 8 * widest_vector + 3; ++i) {
         values.push_back(general_filler * (i % 3 ? 1.0 : -1.0) + 0.37 * static_cast<double>(i));
@@ -207,7 +207,7 @@ TEST(BatchSpans, RefuseSpansOfDifferentSizesBeforeWriting) {
 // all get the scalar routine's bits.
 TEST(BatchThreads, ConcurrentFirstCallsGiveTheScalarBits) {
     std::vector<double> x;
-    for (std::size_t i = 0; i < 4096; ++i) x.push_back(from_bits(edge_arguments[i % std::size(edge_arguments)]) + 0.001 * i);
+    for (std::size_t i = 0; i < 4096; ++i) x.push_back(from_bits(exp_arguments[i % std::size(exp_arguments)]) + 0.001 * i);
     std::vector<std::vector<double>> results(8, std::vector<double>(x.size()));
     std::vector<std::thread> threads;
     for (auto& out : results) {

@@ -7,12 +7,15 @@
 #include <optional>
 
 #include "argument_stream.h"
+#include "exp_directed_cases.h"
 #include "exp_model.h"
 #include "math_kernel.h"
 #include "test_support.h"
 
 namespace {
 
+using math_kernel::directed::exp_case;
+using math_kernel::directed::exp_cases;
 using math_kernel::testing::bits_of;
 using math_kernel::testing::from_bits;
 using math_kernel::testing::hex;
@@ -21,47 +24,16 @@ using math_kernel::verification::mix64;
 using math_kernel::verification::model_exp_path;
 using math_kernel::verification::rounding;
 
-struct edge_case {
-    const char* what;
-    std::uint64_t argument;
-    std::uint64_t result;
-};
-
-// Results under round-to-nearest, each exact to the bit.
-constexpr edge_case edge_cases[] = {
-    {"+0", 0x0000000000000000, 0x3FF0000000000000},
-    {"-0", 0x8000000000000000, 0x3FF0000000000000},
-    {"smallest subnormal", 0x0000000000000001, 0x3FF0000000000000},
-    {"2^-29", 0x3E20000000000000, 0x3FF0000000800000},
-    {"-2^-29", 0xBE20000000000000, 0x3FEFFFFFFF000000},
-    {"2^-28, first past the tiny range", 0x3E30000000000000, 0x3FF0000001000000},
-    {"0.25", 0x3FD0000000000000, 0x3FF48B5E3C3E8186},
-    {"high word at the one-step limit", 0x3FD62E42FFFFFFFF, 0x3FF6A09E66DBC8D9},
-    {"first one-step argument", 0x3FD62E4300000000, 0x3FF6A09E66DBC8DA},
-    {"1, one ulp above e", 0x3FF0000000000000, 0x4005BF0A8B14576A},
-    {"-1", 0xBFF0000000000000, 0x3FD78B56362CEF38},
-    {"last one-step high word", 0x3FF0A2B1FFFFFFFF, 0x4006A09E0D126A08},
-    {"first general argument", 0x3FF0A2B200000000, 0x4006A09E0D126A0A},
-    {"2", 0x4000000000000000, 0x401D8E64B8D4DDAE},
-    {"100", 0x4059000000000000, 0x48F3494A9B171BF5},
-    {"overflow threshold, k = 1024", 0x40862E42FEFA39EF, 0x7FEFFFFFFFFFFF2A},
-    {"just above the overflow threshold", 0x40862E42FEFA39F0, 0x7FF0000000000000},
-    {"-708, k = -1021", 0xC086200000000000, 0x0017C8AB2288C9AB},
-    {"-708.39, k = -1022, normal", 0xC086231EB851EB85, 0x00101A5FF6ED496B},
-    {"-709, subnormal", 0xC086280000000000, 0x0008BFE55DE02338},
-    {"-720, subnormal", 0xC086800000000000, 0x0000000993B4DC95},
-    {"underflow threshold, k = -1075", 0xC0874910D52D3051, 0x0000000000000001},
-    {"just below the underflow threshold", 0xC0874910D52D3052, 0x0000000000000000},
-    {"+inf", 0x7FF0000000000000, 0x7FF0000000000000},
-    {"-inf", 0xFFF0000000000000, 0x0000000000000000},
-    {"largest finite", 0x7FEFFFFFFFFFFFFF, 0x7FF0000000000000},
-    {"most negative finite", 0xFFEFFFFFFFFFFFFF, 0x0000000000000000},
-};
-
+// Every directed case's result under round-to-nearest, exact to the bit; a
+// NaN argument must give a NaN.
 TEST(EdgeCases, ExactBitsUnderRoundToNearest) {
-    for (const edge_case& row : edge_cases) {
+    for (const exp_case& row : exp_cases) {
         const double result = __ieee754_exp(from_bits(row.argument));
-        EXPECT_EQ(hex(bits_of(result)), hex(row.result)) << row.what << ", argument " << hex(row.argument);
+        if (std::isnan(from_bits(row.result))) {
+            EXPECT_TRUE(std::isnan(result)) << row.reason << ", argument " << hex(row.argument);
+        } else {
+            EXPECT_EQ(hex(bits_of(result)), hex(row.result)) << row.reason << ", argument " << hex(row.argument);
+        }
     }
 }
 

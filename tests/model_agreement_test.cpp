@@ -1,8 +1,10 @@
 // The library against the independent MPFR model of its operation sequence,
 // bit for bit, in every rounding direction.
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -10,7 +12,7 @@
 #include <vector>
 
 #include "argument_stream.h"
-#include "edge_arguments.h"
+#include "exp_directed_cases.h"
 #include "exp_model.h"
 #include "math_kernel.h"
 #include "test_support.h"
@@ -70,11 +72,34 @@ TEST_P(ModelAgreement, StreamMatchesTheModelBitForBit) {
     EXPECT_TRUE(mismatches.empty());
 }
 
-// The edge arguments in all four directions, where the directed roundings
+// The directed cases' data is the model's: each result under round-to-nearest,
+// and each flag the model's MPFR operations signal. NaNs and infinities are
+// decided on the encoding with no arithmetic, so there the model has only
+// the NaN itself to say, and invalid is the rule for a signaling NaN.
+TEST(DirectedCases, AreTheModelsResultsAndFlags) {
+    using namespace math_kernel::directed;
+    for (const exp_case& row : exp_cases) {
+        const double x = from_bits(row.argument);
+        mpfr_clear_flags();
+        const double model = model_exp(x, rounding::nearest);
+        unsigned flags = (mpfr_overflow_p() ? flag::overflow : 0u) | (mpfr_underflow_p() ? flag::underflow : 0u) |
+                         (mpfr_inexflag_p() ? flag::inexact : 0u);
+        if (std::isnan(x)) {
+            EXPECT_EQ(row.result, row.argument | 0x0008000000000000u) << row.reason << ": x + x, quieted";
+            if ((row.argument & 0x0008000000000000u) == 0) flags |= flag::invalid;
+        }
+        EXPECT_TRUE(same_result(from_bits(row.result), model))
+            << row.reason << ", argument " << hex(row.argument) << ": file " << hex(row.result) << ", model "
+            << hex(bits_of(model));
+        EXPECT_EQ(row.flags, flags) << row.reason << ", argument " << hex(row.argument);
+    }
+}
+
+// The directed arguments in all four directions, where the directed roundings
 // move the results off the round-to-nearest table.
 TEST_P(ModelAgreement, EdgeArgumentsMatchTheModel) {
     scoped_rounding direction(GetParam());
-    for (std::uint64_t a : math_kernel::verification::edge_arguments) {
+    for (std::uint64_t a : math_kernel::directed::exp_arguments) {
         const double x = from_bits(a);
         const double library = __ieee754_exp(x);
         const double model = model_exp(x, GetParam());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "binary64_mpfr.h"
+#include "exp_directed_cases.h"
 
 namespace math_kernel::verification {
 // Lets GoogleTest name parameterised cases by rounding direction.
@@ -34,37 +35,20 @@ inline bool same_result(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b);
 }
 
-inline constexpr verification::rounding all_roundings[] = {
-    verification::rounding::nearest, verification::rounding::upward, verification::rounding::downward,
-    verification::rounding::toward_zero};
-
-inline int fenv_rounding(verification::rounding mode) {
-    switch (mode) {
-        case verification::rounding::upward: return FE_UPWARD;
-        case verification::rounding::downward: return FE_DOWNWARD;
-        case verification::rounding::toward_zero: return FE_TOWARDZERO;
-        case verification::rounding::nearest: break;
-    }
-    return FE_TONEAREST;
-}
-
-// Sets the calling thread's rounding direction for the scope's lifetime.
-class scoped_rounding {
-public:
-    explicit scoped_rounding(verification::rounding mode) : saved_(std::fegetround()) {
-        std::fesetround(fenv_rounding(mode));
-    }
-    ~scoped_rounding() { std::fesetround(saved_); }
-    scoped_rounding(const scoped_rounding&) = delete;
-    scoped_rounding& operator=(const scoped_rounding&) = delete;
-
-private:
-    int saved_;
-};
+// The rounding directions and their scoped setting, under the tests' names.
+using verification::all_roundings;
+using verification::scoped_rounding;
 
 // The IEEE flags the routines may raise (all five are watched, so that an
 // unexpected divide-by-zero would show), and their names for messages.
 inline constexpr int watched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+
+// The <cfenv> flags of a directed case's flag bits.
+inline int fenv_flags(unsigned directed_flags) {
+    using namespace math_kernel::directed;
+    return (directed_flags & flag::invalid ? FE_INVALID : 0) | (directed_flags & flag::overflow ? FE_OVERFLOW : 0) |
+           (directed_flags & flag::underflow ? FE_UNDERFLOW : 0) | (directed_flags & flag::inexact ? FE_INEXACT : 0);
+}
 
 inline std::string flag_names(int flags) {
     std::string names;

@@ -6,16 +6,6 @@
 
 namespace math_kernel::verification {
 
-const char* rounding_name(rounding mode) noexcept {
-    switch (mode) {
-        case rounding::upward: return "upward";
-        case rounding::downward: return "downward";
-        case rounding::toward_zero: return "toward_zero";
-        case rounding::nearest: break;
-    }
-    return "nearest";
-}
-
 // MPFR writes x = m * 2^e with 0.5 <= m < 1: the smallest subnormal 2^-1074
 // has e = -1073, and the largest finite value (just below 2^1024) has e = 1024.
 constexpr mpfr_exp_t binary64_emin = -1073;

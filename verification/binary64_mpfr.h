@@ -9,11 +9,10 @@
 
 #include <mpfr.h>
 
-#include "probe_cases.h"
+#include "binary64_operation.h"
+#include "rounding_direction.h"
 
 namespace math_kernel::verification {
-
-enum class rounding { nearest, upward, downward, toward_zero };
 
 constexpr mpfr_rnd_t to_mpfr(rounding mode) noexcept {
     switch (mode) {
@@ -24,8 +23,6 @@ constexpr mpfr_rnd_t to_mpfr(rounding mode) noexcept {
     }
     return MPFR_RNDN;
 }
-
-const char* rounding_name(rounding mode) noexcept;
 
 // One binary64 operation, rounded once in the given direction. Values are
 // carried as host doubles only as containers of bits: every result is

@@ -249,11 +249,9 @@ int attribute(rounding mode, const std::string& row_path, const std::string& pro
 }
 
 std::optional<rounding> direction_named(const std::string& name) {
-    if (name == "nearest") return rounding::nearest;
-    if (name == "up") return rounding::upward;
-    if (name == "down") return rounding::downward;
-    if (name == "zero") return rounding::toward_zero;
-    return std::nullopt;
+    const auto* direction = math_kernel::verification::find_rounding_direction(name.c_str());
+    if (direction == nullptr) return std::nullopt;
+    return direction->mode;
 }
 
 // A count as digits only: CLI11 would read "-1" as 2^64 - 1.

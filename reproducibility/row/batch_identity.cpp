@@ -55,7 +55,7 @@ HWY_AFTER_NAMESPACE();
 #include <vector>
 
 #include "argument_stream.h"
-#include "edge_arguments.h"
+#include "exp_directed_cases.h"
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
 #include "row_options.h"
@@ -118,7 +118,7 @@ std::vector<call> make_calls(std::uint64_t count) {
         for (std::size_t i = 0; i < offset; ++i) {
             c.x.push_back(std::bit_cast<double>(verification::stream_argument_bits(i)));
         }
-        for (const std::uint64_t e : verification::edge_arguments) {
+        for (const std::uint64_t e : directed::exp_arguments) {
             c.x.push_back(std::bit_cast<double>(e));
         }
         calls.push_back(std::move(c));

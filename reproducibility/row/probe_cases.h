@@ -24,34 +24,9 @@
 #include <cstdint>
 
 #include "argument_stream.h"
+#include "binary64_operation.h"
 
 namespace math_kernel::probe {
-
-enum class operation : std::uint8_t { add, sub, mul, div, less, greater, to_int32, from_int32 };
-inline constexpr std::size_t operation_count = 8;
-
-// The operation's name in the probe's text format.
-constexpr const char* operation_name(operation op) noexcept {
-    switch (op) {
-        case operation::add: return "add";
-        case operation::sub: return "sub";
-        case operation::mul: return "mul";
-        case operation::div: return "div";
-        case operation::less: return "lt";
-        case operation::greater: return "gt";
-        case operation::to_int32: return "to_int32";
-        case operation::from_int32: return "from_int32";
-    }
-    return "?";
-}
-
-// Operands as encodings. For from_int32, `a` holds the integer's 32-bit
-// two's-complement pattern; b is unused by the two conversions.
-struct probe_case {
-    operation op;
-    std::uint64_t a;
-    std::uint64_t b;
-};
 
 inline constexpr std::size_t cases_per_operation = 2048;
 inline constexpr std::size_t probe_case_count = cases_per_operation * operation_count;

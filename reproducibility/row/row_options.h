@@ -9,9 +9,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "rounding_control.h"
+#include "rounding_direction.h"
 
 namespace math_kernel::row {
+
+using verification::describe;
+using verification::direction_outcome;
+using verification::find_rounding_direction;
+using verification::rounding_direction;
+using verification::rounding_directions;
+using verification::set_rounding_direction;
+using verification::try_rounding_direction;
 
 // Exit statuses: the scripts tell a usage error from a direction the
 // platform refuses.

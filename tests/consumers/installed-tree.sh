@@ -10,71 +10,55 @@
 # builds (what the scalar packages hold), and a static and shared build with
 # -DMATH_KERNEL_BUILD_BATCH=OFF. The scalar consumers in the last two are
 # built with Highway made unfindable: the scalar library must not need it.
-# Usage: installed-tree.sh <source-dir> <work-dir>
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
-work=$2
-jobs=${MATH_KERNEL_JOBS:-2}
-here=$(cd "$(dirname "$0")" && pwd)
-# The version the files and packages are named after, from project().
-version=$(sed -n 's/^ *VERSION \([0-9][0-9.]*\)$/\1/p' "$source_dir/CMakeLists.txt" | head -n 1)
-major=${version%%.*}
-cc=${CC:-cc}
-cxx=${CXX:-c++}
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+#
+# Each check is a step that CTest runs as a test of its own (CMakeLists.txt
+# beside this file); the step `install` builds and installs the prefixes the
+# other steps read, as their fixture. A step exits 0 when its check holds.
+# Usage: installed-tree.sh <source-dir> <work-dir> <step> [arguments...]
+#   install
+#   files <prefix>                          the prefix holds exactly its files
+#   shared-library <name> <symbol>          SONAME, links, the one exported symbol
+#   batch-needs                             the shared batch library's NEEDED entries
+#   find_package <project> <name> <prefix> static|shared [cmake options...]
+#   find_package-refused <project> <name> <prefix> [cmake options...]
+#   pkg-config <project> <name> <prefix> static|shared
+#   modversion <module>
+#   batch-pc-hwy-static-only
+# <project> is find_package (the scalar consumers) or batch; <prefix> a name
+# of the install step's prefixes. MATH_KERNEL_VERSION is the version the files
+# are named after (CTest passes PROJECT_VERSION).
+# shellcheck source=step_common.sh
+source "$(dirname "$0")/step_common.sh"
+shift 3
 
-failures=0
-passes=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; passes=$((passes + 1)); }
-quietly() {  # runs a command, showing its output only if it fails
-    local log
-    log=$(mktemp)
-    if "$@" >"$log" 2>&1; then rm -f "$log"; return 0; fi
-    cat "$log"
-    rm -f "$log"
-    return 1
-}
-
-library_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx"
-    -DMATH_KERNEL_BUILD_TESTS=OFF -DMATH_KERNEL_BUILD_EXAMPLES=OFF -DMATH_KERNEL_BUILD_TOOLS=OFF)
-for kind in static shared; do
-    shared=OFF
-    [ "$kind" = shared ] && shared=ON
-    quietly cmake -S "$source_dir" -B "$work/build-$kind" "${library_options[@]}" -DBUILD_SHARED_LIBS=$shared
-    quietly cmake --build "$work/build-$kind" --parallel "$jobs"
-    quietly cmake -S "$source_dir" -B "$work/build-scalar-$kind" "${library_options[@]}" -DBUILD_SHARED_LIBS=$shared \
-        -DMATH_KERNEL_BUILD_BATCH=OFF
-    quietly cmake --build "$work/build-scalar-$kind" --parallel "$jobs"
-done
-quietly cmake --install "$work/build-static" --prefix "$work/static"
-quietly cmake --install "$work/build-static" --prefix "$work/both"
-quietly cmake --install "$work/build-shared" --prefix "$work/both"
-quietly cmake --install "$work/build-shared" --prefix "$work/runtime" --component runtime
-quietly cmake --install "$work/build-shared" --prefix "$work/batch-runtime" --component batch_runtime
-for kind in static shared; do
-    for component in runtime dev; do
-        quietly cmake --install "$work/build-$kind" --prefix "$work/scalar-components" --component $component
+install_prefixes() {
+    rm -rf "${work:?}"/*
+    local library_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx"
+        -DMATH_KERNEL_BUILD_TESTS=OFF -DMATH_KERNEL_BUILD_EXAMPLES=OFF -DMATH_KERNEL_BUILD_TOOLS=OFF)
+    local kind shared component
+    for kind in static shared; do
+        shared=OFF
+        [ "$kind" = shared ] && shared=ON
+        quietly cmake -S "$source_dir" -B "$work/build-$kind" "${library_options[@]}" -DBUILD_SHARED_LIBS=$shared
+        quietly cmake --build "$work/build-$kind" --parallel "$jobs"
+        quietly cmake -S "$source_dir" -B "$work/build-scalar-$kind" "${library_options[@]}" -DBUILD_SHARED_LIBS=$shared \
+            -DMATH_KERNEL_BUILD_BATCH=OFF
+        quietly cmake --build "$work/build-scalar-$kind" --parallel "$jobs"
     done
-    quietly cmake --install "$work/build-scalar-$kind" --prefix "$work/scalar"
-done
-
-# Exactly these files, nothing else.
-expect_files() {  # prefix expected-file...
-    local prefix=$1
-    shift
-    local actual expected
-    actual=$(cd "$prefix" && find . ! -type d | sed 's,^\./,,' | sort)
-    expected=$(printf '%s\n' "$@" | sort)
-    if [ "$actual" = "$expected" ]; then
-        pass "$(basename "$prefix") prefix holds exactly the expected files"
-    else
-        fail "$(basename "$prefix") prefix: files differ from the expected ones"
-        diff <(echo "$expected") <(echo "$actual") || true
-    fi
+    quietly cmake --install "$work/build-static" --prefix "$work/static"
+    quietly cmake --install "$work/build-static" --prefix "$work/both"
+    quietly cmake --install "$work/build-shared" --prefix "$work/both"
+    quietly cmake --install "$work/build-shared" --prefix "$work/runtime" --component runtime
+    quietly cmake --install "$work/build-shared" --prefix "$work/batch-runtime" --component batch_runtime
+    for kind in static shared; do
+        for component in runtime dev; do
+            quietly cmake --install "$work/build-$kind" --prefix "$work/scalar-components" --component $component
+        done
+        quietly cmake --install "$work/build-scalar-$kind" --prefix "$work/scalar"
+    done
+    pass "the prefixes static, both, runtime, batch-runtime, scalar-components and scalar are installed"
 }
+
 cmake_dir=lib/cmake/math_kernel
 dev_files=(include/math_kernel.h lib/pkgconfig/math_kernel.pc
     "$cmake_dir/math_kernelConfig.cmake" "$cmake_dir/math_kernelConfigVersion.cmake")
@@ -91,14 +75,30 @@ batch_shared_dev_files=(lib/libmath_kernel_batch.so "$cmake_dir/math_kernel_batc
     "$cmake_dir/math_kernel_batch-shared-targets-release.cmake")
 scalar_files=("${dev_files[@]}" "${static_files[@]}" "${runtime_files[@]}" "${shared_dev_files[@]}")
 batch_files=("${batch_dev_files[@]}" "${batch_static_files[@]}" "${batch_runtime_files[@]}" "${batch_shared_dev_files[@]}")
-expect_files "$work/static" "${dev_files[@]}" "${static_files[@]}" "${batch_dev_files[@]}" "${batch_static_files[@]}"
-expect_files "$work/both" "${scalar_files[@]}" "${batch_files[@]}"
-expect_files "$work/runtime" "${runtime_files[@]}"
-expect_files "$work/batch-runtime" "${batch_runtime_files[@]}"
-expect_files "$work/scalar-components" "${scalar_files[@]}"
-expect_files "$work/scalar" "${scalar_files[@]}"
 
-# Each shared library's name, links and one exported symbol.
+# Exactly these files, nothing else.
+expect_files() {  # prefix-name
+    local prefix=$1 expected_list=()
+    case "$prefix" in
+        static) expected_list=("${dev_files[@]}" "${static_files[@]}" "${batch_dev_files[@]}" "${batch_static_files[@]}") ;;
+        both) expected_list=("${scalar_files[@]}" "${batch_files[@]}") ;;
+        runtime) expected_list=("${runtime_files[@]}") ;;
+        batch-runtime) expected_list=("${batch_runtime_files[@]}") ;;
+        scalar-components | scalar) expected_list=("${scalar_files[@]}") ;;
+        *) echo "installed-tree.sh: no prefix '$prefix'" >&2; exit 2 ;;
+    esac
+    local actual expected
+    actual=$(cd "$work/$prefix" && find . ! -type d | sed 's,^\./,,' | sort)
+    expected=$(printf '%s\n' "${expected_list[@]}" | sort)
+    if [ "$actual" = "$expected" ]; then
+        pass "$prefix prefix holds exactly the expected files"
+    else
+        fail "$prefix prefix: files differ from the expected ones"
+        diff <(echo "$expected") <(echo "$actual") || true
+    fi
+}
+
+# A shared library's name, links and one exported symbol.
 lib=$work/both/lib
 check_shared_library() {  # library-name exported-symbol
     local name=$1 symbol=$2 soname exported
@@ -116,15 +116,17 @@ check_shared_library() {  # library-name exported-symbol
         fail "the installed $name exports: $exported"
     fi
 }
-check_shared_library libmath_kernel __ieee754_exp
+
 # The batch library, and what it needs.
-check_shared_library libmath_kernel_batch __ieee754_exp_batch
-needed=$(readelf -d "$lib/libmath_kernel_batch.so.$version" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
-if [[ " $needed" == *" libhwy.so.1 "* && " $needed" == *" libmath_kernel.so.$major "* ]]; then
-    pass "the batch library needs: $needed"
-else
-    fail "the batch library needs '$needed', not libhwy.so.1 and libmath_kernel.so.$major"
-fi
+check_batch_needs() {
+    local needed
+    needed=$(readelf -d "$lib/libmath_kernel_batch.so.$version" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+    if [[ " $needed" == *" libhwy.so.1 "* && " $needed" == *" libmath_kernel.so.$major "* ]]; then
+        pass "the batch library needs: $needed"
+    else
+        fail "the batch library needs '$needed', not libhwy.so.1 and libmath_kernel.so.$major"
+    fi
+}
 
 # Runs a consumer and checks which library it was linked with: the scalar
 # library (libmath_kernel.so.0) by default, or the batch library
@@ -143,152 +145,106 @@ run_consumer() {  # label executable static|shared [library]
     if "$exe"; then pass "$label ($kind)"; else fail "$label: wrong result or failed to run"; fi
 }
 
-# find_package.
-find_package_case() {  # name prefix static|shared [cmake options...]
-    local name=$1 prefix=$2 kind=$3
-    shift 3
-    local dir="$work/find_package-$name"
-    echo "--- find_package: $name"
-    if ! quietly cmake -S "$here/find_package" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# find_package, with the scalar consumers (find_package/) or the batch ones (batch/).
+find_package_case() {  # project name prefix static|shared [cmake options...]
+    local project=$1 name=$2 prefix=$work/$3 kind=$4
+    shift 4
+    local dir="$work/$project-$name" library=libmath_kernel programs=(c_consumer cxx_consumer) languages=(C C++)
+    if [ "$project" = batch ]; then
+        library=libmath_kernel_batch
+        programs=(c_batch_consumer cxx_batch_consumer)
+        languages=(C C++20)
+    fi
+    if ! quietly cmake -S "$here/$project" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" "$@" ||
         ! quietly cmake --build "$dir" --parallel "$jobs"; then
-        fail "find_package $name: configure or build failed"
+        fail "$project $name: configure or build failed"
         return
     fi
     local found
     found=$(sed -n 's/^math_kernel_DIR:PATH=//p' "$dir/CMakeCache.txt")
     if [ "$found" != "$prefix/lib/cmake/math_kernel" ]; then
-        fail "find_package $name: found math_kernel in '$found', not in $prefix"
+        fail "$project $name: found math_kernel in '$found', not in $prefix"
         return
     fi
-    run_consumer "find_package $name, C" "$dir/c_consumer" "$kind"
-    run_consumer "find_package $name, C++" "$dir/cxx_consumer" "$kind"
+    run_consumer "$project $name, ${languages[0]}" "$dir/${programs[0]}" "$kind" "$library"
+    run_consumer "$project $name, ${languages[1]}" "$dir/${programs[1]}" "$kind" "$library"
 }
-find_package_case static-prefix "$work/static" static
-find_package_case both-prefix "$work/both" shared
-find_package_case both-prefix-component-static "$work/both" static -DMATH_KERNEL_COMPONENTS=static
-find_package_case both-prefix-build-shared-libs-off "$work/both" static -DBUILD_SHARED_LIBS=OFF
-# Without the batch library, the package must not look for Highway.
-no_hwy=(-DCMAKE_DISABLE_FIND_PACKAGE_hwy=ON)
-find_package_case scalar-prefix-without-hwy "$work/scalar" shared "${no_hwy[@]}"
-find_package_case scalar-prefix-static-without-hwy "$work/scalar" static -DMATH_KERNEL_COMPONENTS=static "${no_hwy[@]}"
-find_package_case scalar-components-static-without-hwy "$work/scalar-components" static \
-    -DMATH_KERNEL_COMPONENTS=static "${no_hwy[@]}"
-# Nor for the shared batch library, which brings its own dependency on
-# libhwy.so.1.
-find_package_case both-prefix-shared-without-hwy "$work/both" shared "${no_hwy[@]}"
-# The static batch library needs it; without it, the scalar library is still
-# found (and math_kernel::batch left out).
-find_package_case both-prefix-static-without-hwy "$work/both" static -DMATH_KERNEL_COMPONENTS=static "${no_hwy[@]}"
-# Asking for a library the prefix does not hold must fail at configure time.
-if quietly cmake -S "$here/find_package" -B "$work/find_package-missing" -G Ninja -DCMAKE_C_COMPILER="$cc" \
-        -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/static" -DMATH_KERNEL_COMPONENTS=shared >/dev/null; then
-    fail "find_package COMPONENTS shared succeeded in a prefix without the shared library"
-else
-    pass "find_package COMPONENTS shared fails in a prefix without the shared library"
-fi
 
-# The batch consumers, with find_package.
-batch_find_package_case() {  # name prefix static|shared [cmake options...]
-    local name=$1 prefix=$2 kind=$3
+# A request the prefix cannot meet must fail at configure time.
+find_package_refused() {  # project name prefix [cmake options...]
+    local project=$1 name=$2 prefix=$work/$3
     shift 3
-    local dir="$work/batch-find_package-$name"
-    echo "--- batch, find_package: $name"
-    if ! quietly cmake -S "$here/batch" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" "$@" ||
-        ! quietly cmake --build "$dir" --parallel "$jobs"; then
-        fail "batch find_package $name: configure or build failed"
-        return
+    if quietly cmake -S "$here/$project" -B "$work/$project-$name" -G Ninja -DCMAKE_C_COMPILER="$cc" \
+            -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" "$@" >/dev/null; then
+        fail "$project $name: the configuration succeeded"
+    else
+        pass "$project $name: refused at configure time"
     fi
-    run_consumer "batch find_package $name, C" "$dir/c_batch_consumer" "$kind" libmath_kernel_batch
-    run_consumer "batch find_package $name, C++20" "$dir/cxx_batch_consumer" "$kind" libmath_kernel_batch
 }
-batch_find_package_case static-prefix "$work/static" static
-batch_find_package_case both-prefix "$work/both" shared
-batch_find_package_case both-prefix-component-static "$work/both" static -DMATH_KERNEL_COMPONENTS=static
-batch_find_package_case both-prefix-shared-without-hwy "$work/both" shared -DMATH_KERNEL_COMPONENTS=shared "${no_hwy[@]}"
-# Asking for the static batch library without Highway must fail at configure time.
-if quietly cmake -S "$here/batch" -B "$work/batch-find_package-static-without-hwy" -G Ninja \
-        -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/both" \
-        -DMATH_KERNEL_COMPONENTS=static "${no_hwy[@]}" >/dev/null; then
-    fail "find_package COMPONENTS batch succeeded for the static batch library without Highway"
-else
-    pass "find_package COMPONENTS batch fails for the static batch library without Highway"
-fi
-# COMPONENTS batch where the batch library is not installed must fail at
-# configure time.
-if quietly cmake -S "$here/batch" -B "$work/batch-find_package-missing" -G Ninja -DCMAKE_C_COMPILER="$cc" \
-        -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/scalar" >/dev/null; then
-    fail "find_package COMPONENTS batch succeeded in a prefix without the batch library"
-else
-    pass "find_package COMPONENTS batch fails in a prefix without the batch library"
-fi
 
 # pkg-config, with plain compiler commands. The scalar library's .pc is read
 # with the prefix's directory as the only one, so it can name nothing else.
-pkg_config_case() {  # name prefix static|shared
-    local name=$1 prefix=$2 kind=$3
-    local dir="$work/pkg-config-$name"
+# The batch consumers get the static archive with --static (which adds
+# Highway), the shared library without it.
+pkg_config_case() {  # find_package|batch name prefix static|shared
+    local project=$1 name=$2 prefix=$work/$3 kind=$4
+    local dir="$work/$project-pkg-config-$name" module=math_kernel library=libmath_kernel
+    local c_source=$here/c/main.c cxx_source=$here/cxx/main.cpp standard=c++11 search=PKG_CONFIG_LIBDIR
+    local programs=(c_consumer cxx_consumer) label="pkg-config $name" static=() rpath=() flags
+    if [ "$project" = batch ]; then
+        module=math_kernel_batch library=libmath_kernel_batch search=PKG_CONFIG_PATH
+        c_source=$here/batch/main.c cxx_source=$here/batch/main.cpp standard=c++20
+        programs=(c_batch_consumer cxx_batch_consumer) label="batch pkg-config $name"
+        [ "$kind" = static ] && static=(--static)
+    fi
     mkdir -p "$dir"
-    echo "--- pkg-config: $name"
-    local flags
-    flags=$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs math_kernel)
-    echo "pkg-config --cflags --libs math_kernel: $flags"
-    local rpath=()
     [ "$kind" = shared ] && rpath=("-Wl,-rpath,$prefix/lib")
+    flags=$(env "$search=$prefix/lib/pkgconfig" pkg-config "${static[@]}" --cflags --libs $module)
+    echo "pkg-config ${static[*]} --cflags --libs $module: $flags"
     # shellcheck disable=SC2086 # the flags are words
-    if "$cc" "$here/c/main.c" $flags "${rpath[@]}" -o "$dir/c_consumer" &&
-        "$cxx" -std=c++11 "$here/cxx/main.cpp" $flags "${rpath[@]}" -o "$dir/cxx_consumer"; then
-        run_consumer "pkg-config $name, C" "$dir/c_consumer" "$kind"
-        run_consumer "pkg-config $name, C++" "$dir/cxx_consumer" "$kind"
+    if "$cc" "$c_source" $flags "${rpath[@]}" -o "$dir/${programs[0]}" &&
+        "$cxx" -std=$standard "$cxx_source" $flags "${rpath[@]}" -o "$dir/${programs[1]}"; then
+        run_consumer "$label, C" "$dir/${programs[0]}" "$kind" $library
+        run_consumer "$label, C++" "$dir/${programs[1]}" "$kind" $library
     else
-        fail "pkg-config $name: compiling failed"
+        fail "$label: compiling failed"
     fi
 }
-pkg_config_case static-prefix "$work/static" static
-pkg_config_case both-prefix "$work/both" shared
-pkg_config_case scalar-prefix "$work/scalar" shared
-for module in math_kernel math_kernel_batch; do
-    modversion=$(PKG_CONFIG_PATH="$work/static/lib/pkgconfig" pkg-config --modversion $module)
+
+check_modversion() {  # module
+    local module=$1 modversion
+    modversion=$(PKG_CONFIG_PATH="$work/static/lib/pkgconfig" pkg-config --modversion "$module")
     if [ "$modversion" = "$version" ]; then
         pass "pkg-config --modversion $module: $modversion"
     else
         fail "pkg-config --modversion $module: $modversion, expected $version"
     fi
-done
-
-# The batch consumers, with pkg-config: the static archive with --static
-# (which adds Highway), the shared library without it.
-batch_pkg_config_case() {  # name prefix static|shared
-    local name=$1 prefix=$2 kind=$3
-    local dir="$work/batch-pkg-config-$name"
-    mkdir -p "$dir"
-    echo "--- batch, pkg-config: $name"
-    local static=() rpath=() flags
-    [ "$kind" = static ] && static=(--static)
-    [ "$kind" = shared ] && rpath=("-Wl,-rpath,$prefix/lib")
-    flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config "${static[@]}" --cflags --libs math_kernel_batch)
-    echo "pkg-config ${static[*]} --cflags --libs math_kernel_batch: $flags"
-    # shellcheck disable=SC2086 # the flags are words
-    if "$cc" "$here/batch/main.c" $flags "${rpath[@]}" -o "$dir/c_batch_consumer" &&
-        "$cxx" -std=c++20 "$here/batch/main.cpp" $flags "${rpath[@]}" -o "$dir/cxx_batch_consumer"; then
-        run_consumer "batch pkg-config $name, C" "$dir/c_batch_consumer" "$kind" libmath_kernel_batch
-        run_consumer "batch pkg-config $name, C++20" "$dir/cxx_batch_consumer" "$kind" libmath_kernel_batch
-    else
-        fail "batch pkg-config $name: compiling failed"
-    fi
 }
-batch_pkg_config_case static-prefix "$work/static" static
-batch_pkg_config_case both-prefix "$work/both" shared
+
 # Highway is for the static archive's final link only; shared consumers are
 # not to be linked with it.
-libs=$(PKG_CONFIG_PATH="$work/both/lib/pkgconfig" pkg-config --libs math_kernel_batch)
-static_libs=$(PKG_CONFIG_PATH="$work/both/lib/pkgconfig" pkg-config --static --libs math_kernel_batch)
-if [[ " $libs " != *" -lhwy "* && " $static_libs " == *" -lhwy "* ]]; then
-    pass "math_kernel_batch.pc names -lhwy for static linking only"
-else
-    fail "math_kernel_batch.pc: --libs '$libs', --static --libs '$static_libs'"
-fi
+check_batch_pc_hwy_static_only() {
+    local libs static_libs
+    libs=$(PKG_CONFIG_PATH="$work/both/lib/pkgconfig" pkg-config --libs math_kernel_batch)
+    static_libs=$(PKG_CONFIG_PATH="$work/both/lib/pkgconfig" pkg-config --static --libs math_kernel_batch)
+    if [[ " $libs " != *" -lhwy "* && " $static_libs " == *" -lhwy "* ]]; then
+        pass "math_kernel_batch.pc names -lhwy for static linking only"
+    else
+        fail "math_kernel_batch.pc: --libs '$libs', --static --libs '$static_libs'"
+    fi
+}
 
-echo "installed tree: ${passes} passed, ${failures} failed"
-[ "$failures" -eq 0 ]
+case "$step" in
+    install) install_prefixes ;;
+    files) expect_files "$@" ;;
+    shared-library) check_shared_library "$@" ;;
+    batch-needs) check_batch_needs ;;
+    find_package) find_package_case "$@" ;;
+    find_package-refused) find_package_refused "$@" ;;
+    pkg-config) pkg_config_case "$@" ;;
+    modversion) check_modversion "$@" ;;
+    batch-pc-hwy-static-only) check_batch_pc_hwy_static_only ;;
+    *) echo "installed-tree.sh: unknown step '$step'" >&2; exit 2 ;;
+esac
+finish

@@ -1,5 +1,5 @@
 // Compares the vendored library with the MPFR model of its operation sequence
-// under round-to-nearest: the edge arguments and the start of the argument
+// under round-to-nearest: the directed cases' arguments and the start of the argument
 // stream. This file is compiled with the parent's hostile flags, so it
 // handles results as integers only (under -ffast-math a NaN test on a double
 // may be folded away).
@@ -8,13 +8,13 @@
 #include <cstdio>
 
 #include "argument_stream.h"
-#include "edge_arguments.h"
+#include "exp_directed_cases.h"
 #include "exp_model.h"
 #include "math_kernel.h"
 
 namespace {
 
-using math_kernel::verification::edge_arguments;
+using math_kernel::directed::exp_arguments;
 using math_kernel::verification::model_exp;
 using math_kernel::verification::rounding;
 using math_kernel::verification::stream_argument_bits;
@@ -46,7 +46,7 @@ void compare(std::uint64_t argument) {
 }  // namespace
 
 int main() {
-    for (std::uint64_t argument : edge_arguments) compare(argument);
+    for (std::uint64_t argument : exp_arguments) compare(argument);
     for (std::uint64_t i = 0; i < stream_length; ++i) compare(stream_argument_bits(i));
     std::printf("check_bits: %llu arguments, %d differ from the model; exp(1) = 0x%016llX\n",
                 static_cast<unsigned long long>(compared), mismatches,
