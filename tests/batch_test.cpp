@@ -178,12 +178,14 @@ TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
 // mixed in nearly every vector); general arguments with one other argument
 // at positions around the block boundaries (a block that leaves its straight
 // path part way); and arguments that raise no flag or only invalid
-// (infinities, NaNs, zeros, ones), where a padding lane that raised a flag
+// (infinities, NaNs, zeros), where a padding lane that raised a flag
 // of its own would show.
 TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
     forced_target target(GetParam());
-    constexpr std::size_t length = 1100;  // a few blocks and a partial vector
-    const auto general = [](std::size_t i) { return (i % 2 ? -1.0 : 1.0) * (1.5 + 0.6 * static_cast<double>(i % 1000)); };
+    constexpr std::size_t length = 1101;  // a few blocks and a partial vector
+    const auto general = [](std::size_t i) {  // 1.5 <= |x| < 601: the straight path
+        return (i % 2 ? -1.0 : 1.0) * (1.5 + 0.6 * static_cast<double>(i % 1000));
+    };
     std::vector<std::vector<double>> arrays;
     std::vector<double> stream(length);
     for (std::size_t i = 0; i < length; ++i) stream[i] = from_bits(math_kernel::verification::stream_argument_bits(i));
@@ -196,8 +198,8 @@ TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
             arrays.push_back(x);
         }
     }
-    const double exact_results[] = {from_bits(0x7FF0000000000000), from_bits(0xFFF0000000000000), from_bits(0x7FF8000000000001),
-                            0.0, -0.0, from_bits(0xFFF4000000000000)};
+    const double exact_results[] = {from_bits(0x7FF0000000000000), from_bits(0xFFF0000000000000),
+                                    from_bits(0x7FF8000000000001), 0.0, -0.0, from_bits(0xFFF4000000000000)};
     for (const std::size_t kinds : {std::size_t{5}, std::size_t{6}}) {  // without and with a signaling NaN
         std::vector<double> x(length);
         for (std::size_t i = 0; i < length; ++i) x[i] = exact_results[(i * 7 / 3) % kinds];

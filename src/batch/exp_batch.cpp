@@ -42,31 +42,38 @@ void evaluate(const double* x, double* y, std::size_t n) {
     }
 }
 #else
-// The array is evaluated in blocks of a few hundred elements, one step of
-// the sequence at a time over the whole block: the reduction of every vector
-// into buffers, then the correction of every vector, then the quotient, the
-// final sum and the scaling. A vector's general path is one chain of about
-// 80 cycles in which nearly every operation waits for the one before; each
-// step's loop, in contrast, has independent iterations, so the core works on
-// many vectors at once and its arithmetic units, not the chain, set the pace.
-// The buffers (a few KiB) stay in the L1 cache. Every lane still performs
-// exactly the operations of reduce_and_finish(), in the same order; only the
-// work of different lanes is interleaved differently.
+// The array is evaluated in blocks of a few hundred elements, step by step
+// over the whole block rather than vector by vector: first the reduction of
+// every vector into buffers, then, in a second loop, the correction of each
+// vector interleaved with the quotient, final sum and scaling of a vector a
+// few places behind. A vector's general path is one long chain in which
+// nearly every operation waits for the one before, and vector after vector
+// such chains fill the out-of-order core's scheduler with waiting work; the
+// iterations of each step's loop are independent, so the core overlaps
+// many vectors and is held back by its execution units instead. The buffers
+// (a few KiB) stay in the L1 cache. Every lane still performs exactly the
+// operations of reduce_and_finish(), in the same order; only the work of
+// different lanes is laid out differently.
 //
-// A block whose elements do not all take the general reduction is first
-// sorted by regime: its general-reduction elements (one-step ones included,
-// which are the general reduction with k = +-1) are compressed into a buffer
-// and run through the same steps, the few others are compressed into another
-// buffer and evaluated vector by vector with the blended regimes, and the
-// results are written back to their positions. Padding lanes of a partial
-// compressed vector repeat an element of the same buffer (in the general
-// buffer) or hold +0 (in the other), so they raise no flag the call does not
-// raise anyway: a call's flags are the union of its elements' flags, and
-// the order in which they are raised is not observable.
+// A block whose elements do not all take the straight path (fast_lanes) is
+// first sorted by regime, with compressing permutations: the general and
+// one-step reductions with a normal result, the general reduction of
+// arguments whose results may be subnormal, the arguments beyond the
+// reductions (NaNs, infinities, overflow, complete underflow), and the small
+// ones. Each group is evaluated on its own, the two reductions through the
+// same steps as above, the others vector by vector with the blended regimes
+// (few of them in each vector now), and the results are written back to
+// their positions. The last vector of a group is filled up with copies of
+// the group's last element, which raise the flags that element raises and
+// no other: a call's flags are the union of its elements' flags, and the
+// order in which they are raised is not observable.
 
 // Elements per block: a whole number of vectors on every target (the lane
 // counts are powers of two up to 32), 2 KiB per buffer.
 constexpr std::size_t block_elements = 256;
+// How many vectors the finishing step trails the correction by: enough for
+// a vector's correction to be ready by the time the vector is finished.
+constexpr std::size_t finish_lag_vectors = 8;
 // Room for the whole vector a compressing store may write past the count.
 constexpr std::size_t buffer_elements = block_elements + HWY_MAX_BYTES / sizeof(double);
 
@@ -78,26 +85,30 @@ struct block_buffers {
     HWY_ALIGN std::int32_t k[buffer_elements];
 };
 
-// Step 1 of the general reduction for the vectors of x[0, count): every lane
-// has 1.5*ln2 <= |x| <= 708 (fast_lanes). Returns how many elements it
-// reduced: fewer than count when a vector fails fast_lanes, whose elements
-// the caller must then evaluate otherwise (nothing of it has been stored).
+// Step 1, the reduction, of one vector into the buffers at element i.
+HWY_INLINE void reduce_into(D d, V x, V x_scaled, V offset, block_buffers& b, std::size_t i) {
+    V r_hi, r_lo, r, s;
+    V32 k32;
+    reduction_stage(d, x, x_scaled, offset, r_hi, r_lo, r, s, k32);
+    hn::Store(r_hi, d, b.r_hi + i);
+    hn::Store(r_lo, d, b.r_lo + i);
+    hn::Store(r, d, b.r + i);
+    hn::Store(s, d, b.s_then_c + i);
+    hn::StoreU(k32, D32(), b.k + i);
+}
+
+// Step 1 for the vectors of x[0, count) as long as every lane has
+// 1.5*ln2 <= |x| <= 708 (fast_lanes). Returns how many elements it reduced:
+// fewer than count when a vector fails fast_lanes, whose elements the caller
+// must then evaluate otherwise.
 HWY_INLINE std::size_t reduce_fast_block(D d, const double* x, std::size_t count, block_buffers& b) {
     const std::size_t lanes = hn::Lanes(d);
-    const D32 d32;
     for (std::size_t i = 0; i < count; i += lanes) {
         const V v = hn::LoadU(d, x + i);
         if (HWY_UNLIKELY(!fast_lanes(d, v))) {
             return i;
         }
-        V r_hi, r_lo, r, s;
-        V32 k32;
-        reduction_stage(d, v, v, rounding_offset(d, v), r_hi, r_lo, r, s, k32);
-        hn::Store(r_hi, d, b.r_hi + i);
-        hn::Store(r_lo, d, b.r_lo + i);
-        hn::Store(r, d, b.r + i);
-        hn::Store(s, d, b.s_then_c + i);
-        hn::StoreU(k32, d32, b.k + i);
+        reduce_into(d, v, v, rounding_offset(d, v), b, i);
     }
     return count;
 }
@@ -107,7 +118,6 @@ HWY_INLINE std::size_t reduce_fast_block(D d, const double* x, std::size_t count
 // with x_scaled = 0 and offset = +-1, for which t = +-1 exactly.
 HWY_INLINE void reduce_sorted_block(D d, const double* x, std::size_t count, block_buffers& b) {
     const std::size_t lanes = hn::Lanes(d);
-    const D32 d32;
     const DI di;
     for (std::size_t i = 0; i < count; i += lanes) {
         const V v = hn::Load(d, x + i);
@@ -116,36 +126,43 @@ HWY_INLINE void reduce_sorted_block(D d, const double* x, std::size_t count, blo
         const V x_scaled = neutral_except(general, v, hn::Zero(d));
         const V offset =
             neutral_except(general, rounding_offset(d, v), hn::CopySign(hn::Set(d, constants::one), v));
-        V r_hi, r_lo, r, s;
-        V32 k32;
-        reduction_stage(d, v, x_scaled, offset, r_hi, r_lo, r, s, k32);
-        hn::Store(r_hi, d, b.r_hi + i);
-        hn::Store(r_lo, d, b.r_lo + i);
-        hn::Store(r, d, b.r + i);
-        hn::Store(s, d, b.s_then_c + i);
-        hn::StoreU(k32, d32, b.k + i);
+        reduce_into(d, v, x_scaled, offset, b, i);
     }
 }
 
-// Step 2: the correction of every reduced vector, in place of s.
-HWY_INLINE void correct_block(D d, std::size_t count, block_buffers& b) {
-    const std::size_t lanes = hn::Lanes(d);
-    for (std::size_t i = 0; i < count; i += lanes) {
-        hn::Store(correction_stage(d, hn::Load(d, b.r + i), hn::Load(d, b.s_then_c + i)), d, b.s_then_c + i);
-    }
-}
-
-// Step 3: the quotient, the final sum and the scaling, into y. With
+// Steps 2 and 3: the correction of every reduced vector, in place of s;
+// then the quotient, the final sum and the scaling, into y. With
 // direct_scaling every lane has k >= -1021 (the fast block).
+//
+// The two are interleaved with a lag: each iteration corrects vector i and
+// finishes vector i - lag, whose correction is done. Run one after the
+// other, the finishing loop would wait on the divider while the adders idle,
+// and the correcting loop the other way round; fused without a lag, each
+// iteration would be one long chain again.
 template <bool direct_scaling>
-HWY_INLINE void finish_block(D d, std::size_t count, const block_buffers& b, double* y) {
+HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& b, double* y) {
     const std::size_t lanes = hn::Lanes(d);
     const D32 d32;
-    for (std::size_t i = 0; i < count; i += lanes) {
+    const auto correct = [&](std::size_t i) {
+        hn::Store(correction_stage(d, hn::Load(d, b.r + i), hn::Load(d, b.s_then_c + i)), d, b.s_then_c + i);
+    };
+    const auto finish = [&](std::size_t i) {
         const V e_r = unscaled_result(d, hn::Load(d, b.r_hi + i), hn::Load(d, b.r_lo + i), hn::Load(d, b.r + i),
                                       hn::Load(d, b.s_then_c + i));
         const V32 k32 = hn::LoadU(d32, b.k + i);
         hn::StoreU(direct_scaling ? scale_directly(d, e_r, k32) : scale(d, e_r, k32), d, y + i);
+    };
+    const std::size_t lag = HWY_MIN(count, finish_lag_vectors * lanes);
+    std::size_t i = 0;
+    for (; i < lag; i += lanes) {
+        correct(i);
+    }
+    for (; i < count; i += lanes) {
+        correct(i);
+        finish(i - lag);
+    }
+    for (i -= lag; i < count; i += lanes) {
+        finish(i);
     }
 }
 
@@ -188,7 +205,7 @@ template <class DV>
 HWY_INLINE std::size_t compress_to(DV dv, hn::Vec<DV> v, hn::Mask<DV> mask, hn::TFromD<DV>* p) {
     const DI di;
     const VI all = hn::BitCast(di, v);
-    const unsigned bits = static_cast<unsigned>(hn::detail::BitsFromMask(hn::RebindMask(di, mask)));
+    const auto bits = static_cast<unsigned>(hn::detail::BitsFromMask(hn::RebindMask(di, mask)));
 #if HWY_TARGET == HWY_AVX2
     const __m256i indices = _mm256_load_si256(reinterpret_cast<const __m256i*>(compress_indices.indices[bits]));
     const VI moved{_mm256_permutevar8x32_epi32(all.raw, indices)};
@@ -254,8 +271,7 @@ HWY_INLINE void reduce_sorted(D d, sorted_elements& e, block_buffers& b) {
     if (e.count != 0) {
         const std::size_t padded = e.padded(hn::Lanes(d));
         reduce_sorted_block(d, e.values, padded, b);
-        correct_block(d, padded, b);
-        finish_block<direct_scaling>(d, padded, b, e.values);
+        correct_and_finish_block<direct_scaling>(d, padded, b, e.values);
     }
 }
 
@@ -296,10 +312,12 @@ HWY_NOINLINE void evaluate_sorted_block(D d, const double* x, double* y, std::si
             hn::IfThenElse(negative, hn::Set(di, negative_reduction_limit), hn::Set(di, positive_reduction_limit));
         const MI is_small = hn::Lt(magnitude, hn::Set(di, no_reduction_end));
         const MI is_beyond = hn::Gt(magnitude, limit);
-        const MI may_be_subnormal = hn::AndNot(is_beyond, hn::And(negative, hn::Gt(magnitude, hn::Set(di, fast_limit))));
+        const MI may_be_subnormal =
+            hn::AndNot(is_beyond, hn::And(negative, hn::Gt(magnitude, hn::Set(di, fast_limit))));
         const MI is_direct = hn::Not(hn::Or(hn::Or(is_small, is_beyond), may_be_subnormal));
         n_direct = sorted_elements::add(d, v, at, is_direct, direct.values, direct.at, n_direct);
-        n_near_subnormal = sorted_elements::add(d, v, at, may_be_subnormal, near_subnormal.values, near_subnormal.at, n_near_subnormal);
+        n_near_subnormal = sorted_elements::add(d, v, at, may_be_subnormal, near_subnormal.values, near_subnormal.at,
+                                                n_near_subnormal);
         n_beyond = sorted_elements::add(d, v, at, is_beyond, beyond.values, beyond.at, n_beyond);
         n_small = sorted_elements::add(d, v, at, is_small, small.values, small.at, n_small);
     }
@@ -326,8 +344,7 @@ void evaluate(const double* x, double* y, std::size_t n) {
         const std::size_t count = HWY_MIN(block_elements, whole - i);
         const std::size_t fast = reduce_fast_block(d, x + i, count, b);
         if (fast != 0) {
-            correct_block(d, fast, b);
-            finish_block<true>(d, fast, b, y + i);
+            correct_and_finish_block<true>(d, fast, b, y + i);
             i += fast;
         } else {
             // The block from the first vector that is not fast on.
