@@ -170,10 +170,9 @@ HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& 
 // after them in the stored vector are unspecified. Returns their number.
 // Highway's Compress and CompressStore are avoided on x86, where they are
 // slow for 64-bit lanes: their permutation tables are local arrays, which
-// GCC copies onto the stack at every call, and the AVX-512 compressing store
-// is microcoded on AMD's cores. A permutation from a static table (SSE4,
-// AVX2) or AVX-512's compression in a register, then an ordinary store, is
-// fast.
+// GCC copies onto the stack at every call. A permutation from a static
+// table (SSE4, AVX2) or AVX-512's compression in a register, then an
+// ordinary store, is fast.
 #if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4)
 // For each mask of the vector's 64-bit lanes, the byte (SSE4) or 32-bit lane
 // (AVX2) indices that move its set lanes to the front.
