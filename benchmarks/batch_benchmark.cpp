@@ -4,21 +4,21 @@
 // lanes per call by other methods (glibc's libmvec AVX2 exp, SLEEF's
 // Sleef_expd4_u10avx2), with glibc's scalar exp as a reference point.
 //
-// Every benchmark evaluates the same 4096 arguments into a second array:
-// 32 KiB in and 32 KiB out, which stay in Zen 3's 512 KiB L2 (the L1 holds
-// 32 KiB), so that what is measured is the arithmetic, not memory: even at
-// 1 ns per element the loop moves 16 bytes per nanosecond, a small fraction
-// of what L2 delivers. 4096 is also the array size of exp_benchmark, so the
-// scalar figures of the two binaries can be compared.
+// Every benchmark evaluates the same arguments into a second array, of two
+// sizes. 4096 elements: 32 KiB in and 32 KiB out, which stay in L2 (the L1
+// holds 32 to 48 KiB on the cores measured), so that what is measured is the
+// arithmetic, not memory (4096 is also the array size of exp_benchmark, so
+// the scalar figures of the two binaries can be compared). 10^6 elements:
+// 8 MB each way, beyond L2, so that the memory traffic is included.
 //
-// Two arrays:
+// Two kinds of array:
 // - general: 1.04 <= |x| < 700 with random signs (path_arguments.h), the
 //   general reduction on every lane, so every vector takes the kernel's
-//   straight path with no blend;
-// - mixed: the verification stream's first 4096 arguments (random encodings,
-//   most of them NaNs or beyond the thresholds, and every regime with its
-//   limits), so nearly every vector takes the path that evaluates each
-//   regime present and blends.
+//   straight path;
+// - mixed: the verification stream's first arguments (random encodings,
+//   NaNs and arguments beyond the thresholds, and every regime with its
+//   limits), so nearly every vector mixes regimes and the kernel sorts its
+//   blocks by regime.
 //
 // Each reports ns/elem (nanoseconds per element, the figure scripts/bench-batch
 // compares) and items_per_second. op_latency.cpp, in the same binary,
@@ -54,27 +54,30 @@ namespace {
 
 using math_kernel::benchmarks::unary_function;
 
-constexpr std::size_t elements = math_kernel::benchmarks::arguments_per_path;  // 4096
-static_assert(elements % 4 == 0, "the four-lane peers take whole vectors");
+// The two array sizes: 4096 elements (in and out within L2) and 10^6 (8 MB
+// each way, beyond L2: the figures include the memory traffic).
+constexpr std::size_t small_array = math_kernel::benchmarks::arguments_per_path;  // 4096
+constexpr std::size_t large_array = 1000000;
+static_assert(small_array % 4 == 0 && large_array % 4 == 0, "the four-lane peers take whole vectors");
 
-std::vector<double> general_arguments() {
+std::vector<double> general_arguments(std::size_t count) {
     for (const auto& info : math_kernel::benchmarks::paths) {
         if (info.id == math_kernel::benchmarks::path::general) {
-            return math_kernel::benchmarks::path_arguments(info);
+            return math_kernel::benchmarks::path_arguments(info, count);
         }
     }
     return {};
 }
 
-std::vector<double> mixed_arguments() {
-    std::vector<double> arguments(elements);
-    for (std::size_t i = 0; i < elements; ++i) {
+std::vector<double> mixed_arguments(std::size_t count) {
+    std::vector<double> arguments(count);
+    for (std::size_t i = 0; i < count; ++i) {
         arguments[i] = std::bit_cast<double>(math_kernel::verification::stream_argument_bits(i));
     }
     return arguments;
 }
 
-void set_counters(benchmark::State& state) {
+void set_counters(benchmark::State& state, std::size_t elements) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(elements));
     // Inverted rate of elements * 1e-9 per iteration: nanoseconds per element.
     state.counters["ns/elem"] = benchmark::Counter(static_cast<double>(elements) * 1e-9,
@@ -86,7 +89,7 @@ void set_counters(benchmark::State& state) {
 // system exp is a builtin), as in exp_benchmark's throughput loop.
 void scalar_loop(benchmark::State& state, unary_function f_static, std::vector<double> arguments) {
     math_kernel::benchmarks::evaluate_each(state, f_static, arguments);
-    set_counters(state);
+    set_counters(state, arguments.size());
 }
 
 // The batch routine. target 0 is the run-time choice; otherwise the dispatch
@@ -110,7 +113,7 @@ void batch(benchmark::State& state, std::int64_t target, std::vector<double> arg
     }
     benchmark::DoNotOptimize(results.data());
     hwy::SetSupportedTargetsForTest(0);
-    set_counters(state);
+    set_counters(state, arguments.size());
 }
 
 using vector_function = __m256d (*)(__m256d);
@@ -139,7 +142,7 @@ void four_lane_loop(benchmark::State& state, vector_function f_static, std::vect
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(results.data());
-    set_counters(state);
+    set_counters(state, arguments.size());
 }
 
 struct target_case {
@@ -153,7 +156,10 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         std::vector<double> arguments;
-    } arrays[] = {{"general", general_arguments()}, {"mixed", mixed_arguments()}};
+    } arrays[] = {{"general", general_arguments(small_array)},
+                  {"mixed", mixed_arguments(small_array)},
+                  {"general_1e6", general_arguments(large_array)},
+                  {"mixed_1e6", mixed_arguments(large_array)}};
 
     // The library's instruction sets on x86 (batch_targets.h); a set this
     // compiler did not build is not registered.

@@ -1,41 +1,57 @@
 # Reads the JSON output of exp_batch_benchmark (run with --benchmark_repetitions
-# and aggregates) and prints, from that one run: the median ns per element of
-# every candidate on both arrays (and cycles per element, from the run's own
-# addition chain, 3 cycles per addition as in ratios.awk), the ratios against
-# the batch routine's AVX2 kernel, and the goals on the general array:
-#   AVX2 batch ns/elem <= libmvec AVX2 ns/elem, and
-#   scalar loop ns/elem >= 4 x AVX2 batch ns/elem.
+# and aggregates) and prints, from that one run, for the 4096-element and the
+# 10^6-element arrays: the median ns per element of every candidate on the
+# general and the mixed array (and cycles per element, from the run's own
+# addition chain, as in ratios.awk), the ratios against the batch routine's
+# AVX2 kernel, and the goals:
+#   AVX2 batch ns/elem <= 0.6 x libmvec AVX2 ns/elem, on the general array;
+#   AVX2 batch ns/elem on the mixed array <= 1.5 x on the general array;
+#   scalar loop ns/elem >= 4 x AVX2 batch ns/elem, on the general array.
 # A candidate that was skipped (an instruction set this CPU lacks) is listed
 # with the benchmark's own message.
 #
-# Usage: jq -r -f medians.jq results.json | awk -f medians.awk -f batch_ratios.awk
+# Usage: jq -r -f medians.jq results.json | awk [-v add_cycles=N] -f medians.awk -f batch_ratios.awk
+#   add_cycles: the latency of a binary64 addition on the CPU (default 3).
 
 function cell(ns) { return ns < 0 ? sprintf("%17s", "-") : sprintf("%6.3f ns %5.2f c", ns, ns * 1e-9 / cycle) }
 function ratio(a, b) { return (a <= 0 || b <= 0) ? "    -" : sprintf("%5.2f", a / b) }
 function verdict(ok, measured) { return !measured ? "not measured" : ok ? "met" : "NOT met" }
 
-END {
-    read_clock("batch_ratios.awk")
-    printf "Medians of %s repetitions, 4096 elements per pass; c = cycles per element.\n\n", repetitions
-
+function table(general, mixed, title,    n, i, g, m, note) {
+    printf "%s\n", title
     n = split("math_kernel_loop libm_loop batch_dispatch batch_scalar batch_sse4 batch_avx2 batch_avx3 libmvec_avx2 sleef_avx2_u10", names, " ")
     printf "%-16s %-17s %-17s %11s %11s\n", "ns per element", "general", "mixed", "/avx2 gen.", "/avx2 mixed"
     for (i = 1; i <= n; ++i) {
-        g = median_of("batch/general/" names[i]); m = median_of("batch/mixed/" names[i])
+        g = median_of("batch/" general "/" names[i]); m = median_of("batch/" mixed "/" names[i])
         note = ""
-        if (g < 0 && ("batch/general/" names[i]) in error) note = "  skipped: " error["batch/general/" names[i]]
+        if (g < 0 && ("batch/" general "/" names[i]) in error) note = "  skipped: " error["batch/" general "/" names[i]]
         printf "%-16s %s %s %11s %11s%s\n", names[i], cell(g), cell(m),
-            ratio(g, median_of("batch/general/batch_avx2")), ratio(m, median_of("batch/mixed/batch_avx2")), note
+            ratio(g, median_of("batch/" general "/batch_avx2")), ratio(m, median_of("batch/" mixed "/batch_avx2")), note
     }
     print ""
+}
 
-    avx2 = median_of("batch/general/batch_avx2")
-    scalar = median_of("batch/general/math_kernel_loop")
-    mvec = median_of("batch/general/libmvec_avx2")
+function goals(general, mixed, title,    avx2, scalar, mvec, mixed_avx2, measured) {
+    avx2 = median_of("batch/" general "/batch_avx2")
+    scalar = median_of("batch/" general "/math_kernel_loop")
+    mvec = median_of("batch/" general "/libmvec_avx2")
+    mixed_avx2 = median_of("batch/" mixed "/batch_avx2")
     measured = avx2 > 0 && scalar > 0 && mvec > 0
-    print "Goals, general array (every vector on the kernel's straight path):"
-    printf "  scalar loop / AVX2 batch  %5s  (goal >= 4.00: %s)\n", ratio(scalar, avx2), verdict(measured && scalar >= 4 * avx2, measured)
-    printf "  libmvec / AVX2 batch      %5s  (goal >= 1.00, AVX2 batch no slower: %s)\n", ratio(mvec, avx2), verdict(measured && avx2 <= mvec, measured)
-    ms = median_of("batch/mixed/math_kernel_loop"); ma = median_of("batch/mixed/batch_avx2"); mm = median_of("batch/mixed/libmvec_avx2")
-    printf "Mixed array, for comparison: scalar loop / AVX2 batch %s, libmvec / AVX2 batch %s\n", ratio(ms, ma), ratio(mm, ma)
+    printf "Goals, %s:\n", title
+    printf "  AVX2 batch / libmvec, general      %5s  (goal <= 0.60: %s)\n", ratio(avx2, mvec), verdict(measured && avx2 <= 0.6 * mvec, measured)
+    printf "  AVX2 batch, mixed / general        %5s  (goal <= 1.50: %s)\n", ratio(mixed_avx2, avx2), verdict(mixed_avx2 > 0 && avx2 > 0 && mixed_avx2 <= 1.5 * avx2, mixed_avx2 > 0 && avx2 > 0)
+    printf "  scalar loop / AVX2 batch, general  %5s  (goal >= 4.00: %s)\n", ratio(scalar, avx2), verdict(measured && scalar >= 4 * avx2, measured)
+    printf "  for comparison: AVX2 batch / libmvec, mixed %s; AVX-512 batch / libmvec AVX2, general %s, mixed %s\n",
+        ratio(mixed_avx2, median_of("batch/" mixed "/libmvec_avx2")),
+        ratio(median_of("batch/" general "/batch_avx3"), mvec),
+        ratio(median_of("batch/" mixed "/batch_avx3"), median_of("batch/" mixed "/libmvec_avx2"))
+}
+
+END {
+    read_clock("batch_ratios.awk")
+    printf "Medians of %s repetitions; c = cycles per element.\n\n", repetitions
+    table("general", "mixed", "4096-element arrays (in L2):")
+    table("general_1e6", "mixed_1e6", "10^6-element arrays (8 MB each way):")
+    goals("general", "mixed", "4096 elements")
+    goals("general_1e6", "mixed_1e6", "10^6 elements")
 }

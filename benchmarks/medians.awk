@@ -7,7 +7,8 @@
 # per_op or ns/elem, whichever the benchmark reports), the error message of a
 # skipped run and the number of repetitions, and gives the clock from the
 # run's binary64 addition chain (op_latency/addsd; an addition takes 3
-# cycles on the cores this was tuned on).
+# cycles on the cores this was tuned on, 2 on AMD Zen 5: set the awk variable
+# add_cycles, -v add_cycles=2, for those).
 
 function median_of(name) { return (name in median) ? median[name] : -1 }
 
@@ -16,8 +17,9 @@ function median_of(name) { return (name in median) ? median[name] : -1 }
 function read_clock(program,    add) {
     add = median_of("op_latency/addsd")
     if (add <= 0) { print program ": no median of op_latency/addsd in the input" > "/dev/stderr"; exit 1 }
-    cycle = add / 3
-    printf "Clock during the run: %.3f GHz (binary64 addition chain, 3 cycles per addition)\n", 1e-9 / cycle
+    if (add_cycles <= 0) add_cycles = 3
+    cycle = add / add_cycles
+    printf "Clock during the run: %.3f GHz (binary64 addition chain, %d cycles per addition)\n", 1e-9 / cycle, add_cycles
 }
 
 BEGIN { FS = "\t" }

@@ -48,8 +48,8 @@ inline constexpr std::array<path_info, 6> paths{{
     {path::non_finite, "non_finite", 0.0, 0.0, false},
 }};
 
-inline std::vector<double> path_arguments(const path_info& info) {
-    std::vector<double> arguments(arguments_per_path);
+inline std::vector<double> path_arguments(const path_info& info, std::size_t count = arguments_per_path) {
+    std::vector<double> arguments(count);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::uint64_t r = verification::mix64(0x6A09E667F3BCC908u ^ (i + (static_cast<std::uint64_t>(info.id) << 32)));
         const bool negative = info.negative_only || (r >> 63) != 0;

@@ -17,6 +17,7 @@
 #include "hwy/highway.h"
 #include "hwy/targets.h"
 
+#include "argument_stream.h"
 #include "exp_directed_cases.h"
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
@@ -166,6 +167,65 @@ TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
     __ieee754_exp_batch(values.data(), values.data(), values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         ASSERT_EQ(hex(bits_of(values[i])), hex(bits_of(__ieee754_exp(arguments[i])))) << hex(bits_of(arguments[i]));
+    }
+}
+
+// Arrays of several hundred elements, which the library evaluates in blocks
+// and, where a block's regimes are mixed, sorts by regime: each call gives
+// the scalar routine's bits in every element and raises exactly the flags
+// the scalar calls on its elements raise together, in every direction, out
+// of place and in place. The arrays: the verification stream (every regime,
+// mixed in nearly every vector); general arguments with one other argument
+// at positions around the block boundaries (a block that leaves its straight
+// path part way); and arguments that raise no flag or only invalid
+// (infinities, NaNs, zeros), where a padding lane that raised a flag
+// of its own would show.
+TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
+    forced_target target(GetParam());
+    constexpr std::size_t length = 1101;  // a few blocks and a partial vector
+    const auto general = [](std::size_t i) {  // 1.5 <= |x| < 601: the straight path
+        return (i % 2 ? -1.0 : 1.0) * (1.5 + 0.6 * static_cast<double>(i % 1000));
+    };
+    std::vector<std::vector<double>> arrays;
+    std::vector<double> stream(length);
+    for (std::size_t i = 0; i < length; ++i) stream[i] = from_bits(math_kernel::verification::stream_argument_bits(i));
+    arrays.push_back(stream);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{255}, std::size_t{256}, std::size_t{300}, length - 1}) {
+        for (const double odd : {-740.0, 0.125, from_bits(0x7FF4000000000000)}) {
+            std::vector<double> x(length);
+            for (std::size_t i = 0; i < length; ++i) x[i] = general(i);
+            x[at] = odd;
+            arrays.push_back(x);
+        }
+    }
+    const double exact_results[] = {from_bits(0x7FF0000000000000), from_bits(0xFFF0000000000000),
+                                    from_bits(0x7FF8000000000001), 0.0, -0.0, from_bits(0xFFF4000000000000)};
+    for (const std::size_t kinds : {std::size_t{5}, std::size_t{6}}) {  // without and with a signaling NaN
+        std::vector<double> x(length);
+        for (std::size_t i = 0; i < length; ++i) x[i] = exact_results[(i * 7 / 3) % kinds];
+        arrays.push_back(x);
+    }
+    for (const rounding mode : math_kernel::testing::all_roundings) {
+        scoped_rounding direction(mode);
+        for (std::size_t a = 0; a < arrays.size(); ++a) {
+            const std::vector<double>& x = arrays[a];
+            std::vector<double> expected(length);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            for (std::size_t i = 0; i < length; ++i) expected[i] = __ieee754_exp(x[i]);
+            const int expected_flags = std::fetestexcept(watched);
+            for (const bool in_place : {false, true}) {
+                std::vector<double> y = in_place ? x : std::vector<double>(length);
+                std::feclearexcept(FE_ALL_EXCEPT);
+                __ieee754_exp_batch(in_place ? y.data() : x.data(), y.data(), length);
+                ASSERT_EQ(flag_names(std::fetestexcept(watched)), flag_names(expected_flags))
+                    << "array " << a << (in_place ? " in place" : "") << ", " << rounding_name(mode);
+                for (std::size_t i = 0; i < length; ++i) {
+                    ASSERT_EQ(hex(bits_of(y[i])), hex(bits_of(expected[i])))
+                        << "x = " << hex(bits_of(x[i])) << ", element " << i << " of array " << a
+                        << (in_place ? " in place" : "") << ", " << rounding_name(mode);
+                }
+            }
+        }
     }
 }
 

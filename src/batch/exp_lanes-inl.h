@@ -18,7 +18,7 @@
 // the scalar routine. A computation no lane needs is skipped, and vectors
 // whose lanes all take the general reduction with a normal result, the
 // common case, go straight through without blends (fast_lanes, and the
-// pipelined loop in exp_batch.cpp).
+// block loops in exp_batch.cpp, which also sort mixed arrays by regime).
 //
 // The regime is decided by integer comparisons of the magnitude's encoding,
 // which raise no flags, not by floating-point comparisons.
@@ -161,11 +161,11 @@ static_assert(high_word_limit(constants::large_argument_limit) <= positive_reduc
 // on every target.
 
 // The general reduction is written in three stages, so that the batch loop
-// can overlap the stages of consecutive vectors (software pipelining, see
-// exp_batch.cpp): its chain of dependent operations is about 80 cycles long,
-// and one vector's operations waiting for it fill the out-of-order core's
-// scheduler long before the next vector's can start. The stages compose to
-// exactly the scalar routine's sequence.
+// can run each stage over a whole block of vectors before the next (see
+// exp_batch.cpp): its chain of dependent operations is long, and one
+// vector's operations waiting for it fill the out-of-order core's scheduler
+// long before the next vector's can start. The stages compose to exactly the
+// scalar routine's sequence.
 
 // k = t truncated toward zero to int32. Highway's conversion first clamps t
 // to the int32 range with a minimum, an operation this needs not: |t| < 1100
