@@ -129,6 +129,10 @@ command_line_result read_command_line(int argc, const char* const* argv) {
                     return usage_error(std::string(v->name) + " needs a value: " + v->needs);
                 }
                 option_words.push_back(inline_value ? std::string(word) : std::string(word) + "=" + argv[++i]);
+            } else if (equals != std::string_view::npos && word.starts_with("--")) {
+                // CLI11 would read "--ulp=0" as off and "--ulp=48814" as on.
+                return usage_error(std::string(word.substr(0, equals)) + " takes no value (got " +
+                                   quote_text(word) + ")");
             } else {
                 option_words.emplace_back(word);
             }
