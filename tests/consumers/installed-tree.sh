@@ -76,7 +76,8 @@ expect_files() {  # prefix expected-file...
     fi
 }
 cmake_dir=lib/cmake/math_kernel
-dev_files=(include/math_kernel.h lib/pkgconfig/math_kernel.pc
+dev_files=(include/math_kernel.h include/math_kernel.hpp include/math_kernel/detail/exp_sequence.h
+    include/math_kernel/detail/exp_constants.h include/math_kernel/detail/word_access.h lib/pkgconfig/math_kernel.pc
     "$cmake_dir/math_kernelConfig.cmake" "$cmake_dir/math_kernelConfigVersion.cmake")
 static_files=(lib/libmath_kernel.a "$cmake_dir/math_kernel-static-targets.cmake"
     "$cmake_dir/math_kernel-static-targets-release.cmake")
@@ -163,6 +164,7 @@ find_package_case() {  # name prefix static|shared [cmake options...]
     fi
     run_consumer "find_package $name, C" "$dir/c_consumer" "$kind"
     run_consumer "find_package $name, C++" "$dir/cxx_consumer" "$kind"
+    run_consumer "find_package $name, C++20 constexpr" "$dir/constexpr_consumer" "$kind"
 }
 find_package_case static-prefix "$work/static" static
 find_package_case both-prefix "$work/both" shared
@@ -238,9 +240,11 @@ pkg_config_case() {  # name prefix static|shared
     [ "$kind" = shared ] && rpath=("-Wl,-rpath,$prefix/lib")
     # shellcheck disable=SC2086 # the flags are words
     if "$cc" "$here/c/main.c" $flags "${rpath[@]}" -o "$dir/c_consumer" &&
-        "$cxx" -std=c++11 "$here/cxx/main.cpp" $flags "${rpath[@]}" -o "$dir/cxx_consumer"; then
+        "$cxx" -std=c++11 "$here/cxx/main.cpp" $flags "${rpath[@]}" -o "$dir/cxx_consumer" &&
+        "$cxx" -std=c++20 "$here/constexpr/main.cpp" $flags "${rpath[@]}" -o "$dir/constexpr_consumer"; then
         run_consumer "pkg-config $name, C" "$dir/c_consumer" "$kind"
         run_consumer "pkg-config $name, C++" "$dir/cxx_consumer" "$kind"
+        run_consumer "pkg-config $name, C++20 constexpr" "$dir/constexpr_consumer" "$kind"
     else
         fail "pkg-config $name: compiling failed"
     fi
