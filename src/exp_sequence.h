@@ -47,6 +47,31 @@
 namespace math_kernel::detail {
 namespace {
 
+// The entry of a sign-indexed table, table[sign of x]. Entry 1 is entry 0 with
+// the sign bit set (checked below), so copying the sign of x onto entry 0
+// selects the same bits. It avoids an indexed load whose address waits for the
+// sign to travel from the vector register of x to an integer register: the
+// bit operations run beside the first multiplication, off the critical path.
+// The copy is a bit operation, never a call: a freestanding build
+// (-ffreestanding implies -fno-builtin) has no copysign in a C library to call.
+template <std::size_t N>
+[[gnu::always_inline]] constexpr double by_sign(const double (&table)[N], double x) {
+    static_assert(N == 2);
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_copysign(table[0], x);
+#else
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(table[0]) |
+                                 (std::bit_cast<std::uint64_t>(x) & 0x8000000000000000u));
+#endif
+}
+constexpr bool is_negation(double positive, double negative) {
+    return std::bit_cast<std::uint64_t>(negative) == (std::bit_cast<std::uint64_t>(positive) | 0x8000000000000000u) &&
+           (std::bit_cast<std::uint64_t>(positive) >> 63) == 0;
+}
+static_assert(is_negation(exp_constants::ln2_head[0], exp_constants::ln2_head[1]) &&
+              is_negation(exp_constants::ln2_tail[0], exp_constants::ln2_tail[1]) &&
+              is_negation(exp_constants::signed_half[0], exp_constants::signed_half[1]));
+
 // The integer steps in plain integers: the layout of every target but x86,
 // and of the constant evaluation.
 template <class Barriers>
@@ -58,8 +83,11 @@ struct portable_layout {
         double kd;
     };
 
-    [[gnu::always_inline]] static constexpr double scaled_plus_offset(double x, double offset) {
-        return Barriers::unfused(exp_constants::log2_e * x) + offset;
+    // log2_e * x + offset, offset = +-0.5 with the sign of x: the product and
+    // the sum each rounded, the product never fused into the sum.
+    [[gnu::always_inline]] static constexpr double scaled_plus_offset(double x) {
+        const double product = Barriers::unfused(exp_constants::log2_e * x);
+        return product + by_sign(exp_constants::signed_half, x);
     }
     [[gnu::always_inline]] static constexpr truncation truncate_and_convert(double t) {
         const std::int32_t k = static_cast<std::int32_t>(t);
@@ -97,31 +125,6 @@ struct constant_evaluation : constant_evaluation_barriers, portable_layout<const
 constexpr double quieted_nan(double x) noexcept {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) | 0x0008000000000000u);
 }
-
-// The entry of a sign-indexed table, table[sign of x]. Entry 1 is entry 0 with
-// the sign bit set (checked below), so copying the sign of x onto entry 0
-// selects the same bits. It avoids an indexed load whose address waits for the
-// sign to travel from the vector register of x to an integer register: the
-// bit operations run beside the first multiplication, off the critical path.
-// The copy is a bit operation, never a call: a freestanding build
-// (-ffreestanding implies -fno-builtin) has no copysign in a C library to call.
-template <std::size_t N>
-[[gnu::always_inline]] constexpr double by_sign(const double (&table)[N], double x) {
-    static_assert(N == 2);
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_copysign(table[0], x);
-#else
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(table[0]) |
-                                 (std::bit_cast<std::uint64_t>(x) & 0x8000000000000000u));
-#endif
-}
-constexpr bool is_negation(double positive, double negative) {
-    return std::bit_cast<std::uint64_t>(negative) == (std::bit_cast<std::uint64_t>(positive) | 0x8000000000000000u) &&
-           (std::bit_cast<std::uint64_t>(positive) >> 63) == 0;
-}
-static_assert(is_negation(exp_constants::ln2_head[0], exp_constants::ln2_head[1]) &&
-              is_negation(exp_constants::ln2_tail[0], exp_constants::ln2_tail[1]) &&
-              is_negation(exp_constants::signed_half[0], exp_constants::signed_half[1]));
 
 // c = r - s*P(s), P evaluated by Horner's rule from the innermost bracket out.
 template <class M>
@@ -209,7 +212,7 @@ constexpr double exp_steps(double x) {
     // k = x/ln2 rounded to nearest, halves away from zero: the product, then
     // the sum with +-0.5, each rounded, then truncated toward zero. The sign
     // travels in k, so the positive ln 2 parts are used for both signs.
-    const auto t = M::truncate_and_convert(M::scaled_plus_offset(x, by_sign(signed_half, x)));
+    const auto t = M::truncate_and_convert(M::scaled_plus_offset(x));
     // The product is exact, so fusing it would not change the bits; r_hi is
     // the subtrahend of the final sum.
     const double r_hi = M::exact_negation_barrier(x - t.kd * ln2_head[0]);

@@ -22,66 +22,57 @@ namespace math_kernel::detail {
 namespace {
 
 // ---------------------------------------------------------------------------
-// binary64 values.
+// binary64 values, as the barrier policy of the routine's operation sequence
+// (exp_sequence.h) for the machine code of the run-time routine.
 
-// opaque(v) is v, in a floating-point register, unknown to the optimiser.
-// Soft-float ARM and wasm32 need no barrier: they have no fused multiply-add
-// to contract into, and their arithmetic rounds to nearest only (WebAssembly
-// has no other direction; the software routines ignore the direction), where
-// the rewrites the barriers stop give the same bits.
-[[gnu::always_inline]] inline double opaque(double v) noexcept {
+struct run_time_barriers {
+    // opaque(v) is v, in a floating-point register, unknown to the optimiser.
+    // Soft-float ARM and wasm32 need no barrier: they have no fused
+    // multiply-add to contract into, and their arithmetic rounds to nearest
+    // only (WebAssembly has no other direction; the software routines ignore
+    // the direction), where the rewrites the barriers stop give the same bits.
+    [[gnu::always_inline]] static double opaque(double v) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
 #if defined(__x86_64__) || defined(__i386__)
-    __asm__("" : "+x"(v));
+        __asm__("" : "+x"(v));
 #elif defined(__aarch64__) || (defined(__arm__) && !defined(__SOFTFP__))
-    __asm__("" : "+w"(v));
+        __asm__("" : "+w"(v));
 #elif (defined(__riscv) && defined(__riscv_flen) && __riscv_flen >= 64) || defined(__s390__) || \
     defined(__loongarch__)
-    __asm__("" : "+f"(v));
+        __asm__("" : "+f"(v));
 #elif defined(__powerpc__) || defined(__powerpc64__)
-    __asm__("" : "+d"(v));
+        __asm__("" : "+d"(v));
 #elif defined(__wasm__) || defined(__SOFTFP__) || (defined(__riscv) && !defined(__riscv_flen))
-    // Nothing to fuse into, and round-to-nearest only.
+        // Nothing to fuse into, and round-to-nearest only.
 #else
-    __asm__("" : "+m"(v));
+        __asm__("" : "+m"(v));
 #endif
 #endif
-    return v;
-}
-
-// unfused(a * b): the rounded product cannot be merged with the following
-// addition into a fused multiply-add, whatever -ffp-contract or -march say.
-[[gnu::always_inline]] inline double unfused(double product) noexcept { return opaque(product); }
-
-// a - b where b is the rounded result of a subtraction, a product or a
-// quotient. An optimiser that assumes round-to-nearest may compute a + (-b)
-// by negating b's own operation instead: a - (c - d) as a + (d - c), or
-// a - p/(2 - q) as a + p/(q - 2). Under round-to-nearest and toward zero the
-// rounding is symmetric and the bits are the same; upward and downward they
-// are not. Passing b through the barrier leaves the optimiser nothing to
-// negate but the value itself, which is exact.
-[[gnu::always_inline]] inline double exact_negation_barrier(double rounded) noexcept { return opaque(rounded); }
-
-// A read the compiler must perform at run time. Used where the value of an
-// operation is known in advance and only its IEEE flags matter: without it,
-// big_value * big_value would be folded at compile time (to +inf, assuming
-// round-to-nearest, and without the overflow flag), and the tiny-argument
-// comparison of big_value + x with 1.0 would be dropped as always true.
-inline double runtime_value(const double& constant) noexcept {
-    return *static_cast<const volatile double*>(&constant);
-}
-
-// The barriers as a policy of the routine's operation sequence (see
-// exp_sequence.h), for the machine code of the run-time routine.
-struct run_time_barriers {
-    [[gnu::always_inline]] static double unfused(double product) noexcept {
-        return math_kernel::detail::unfused(product);
+        return v;
     }
-    [[gnu::always_inline]] static double exact_negation_barrier(double rounded) noexcept {
-        return math_kernel::detail::exact_negation_barrier(rounded);
-    }
-    [[gnu::always_inline]] static double runtime_value(const double& constant) noexcept {
-        return math_kernel::detail::runtime_value(constant);
+
+    // unfused(a * b): the rounded product cannot be merged with the following
+    // addition into a fused multiply-add, whatever -ffp-contract or -march
+    // say.
+    [[gnu::always_inline]] static double unfused(double product) noexcept { return opaque(product); }
+
+    // a - b where b is the rounded result of a subtraction, a product or a
+    // quotient. An optimiser that assumes round-to-nearest may compute
+    // a + (-b) by negating b's own operation instead: a - (c - d) as
+    // a + (d - c), or a - p/(2 - q) as a + p/(q - 2). Under round-to-nearest
+    // and toward zero the rounding is symmetric and the bits are the same;
+    // upward and downward they are not. Passing b through the barrier leaves
+    // the optimiser nothing to negate but the value itself, which is exact.
+    [[gnu::always_inline]] static double exact_negation_barrier(double rounded) noexcept { return opaque(rounded); }
+
+    // A read the compiler must perform at run time. Used where the value of
+    // an operation is known in advance and only its IEEE flags matter:
+    // without it, big_value * big_value would be folded at compile time (to
+    // +inf, assuming round-to-nearest, and without the overflow flag), and the
+    // tiny-argument comparison of big_value + x with 1.0 would be dropped as
+    // always true.
+    static double runtime_value(const double& constant) noexcept {
+        return *static_cast<const volatile double*>(&constant);
     }
 };
 
@@ -125,7 +116,8 @@ HWY_INLINE auto& register_of(V& v) {
 #define MATH_KERNEL_VECTOR_REGISTER "w"  // NEON v0-31, SVE z0-31
 #endif
 
-// opaque(v): every lane of v, in the same register, unknown to the optimiser.
+// opaque(v): every lane of v, in the same register, unknown to the optimiser,
+// as run_time_barriers::opaque above.
 template <class V>
 HWY_INLINE V opaque(V v) {
 #if defined(MATH_KERNEL_VECTOR_REGISTER)
@@ -137,7 +129,7 @@ HWY_INLINE V opaque(V v) {
 }
 
 // unfused(a * b) and exact_negation_barrier(b), lane by lane, for the reasons
-// given for doubles above.
+// given in run_time_barriers above.
 template <class V>
 HWY_INLINE V unfused(V product) {
     return opaque(product);

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "exp_constants.h"
+#include "exp_sequence.h"
 
 namespace math_kernel::detail {
 namespace {
@@ -35,14 +36,15 @@ struct x86_register_layout {
         double kd;
     };
 
-    // log2_e * x + offset, with 0.0 in the upper lane. The multiplication and
-    // the addition are written out as the scalar instructions they are: the
-    // destination is the constant, loaded with zeros above it, and mulsd and
-    // addsd keep the destination's upper lane and read only lane 0 of their
-    // source. (_mm_set_sd would spend an instruction clearing the upper lane
+    // log2_e * x + offset, offset = +-0.5 with the sign of x, with 0.0 in the
+    // upper lane. The multiplication and the addition are written out as the
+    // scalar instructions they are: the destination is the constant, loaded
+    // with zeros above it, and mulsd and addsd keep the destination's upper
+    // lane and read only lane 0 of their source. (_mm_set_sd would spend an instruction clearing the upper lane
     // of x and of the offset, the first on the critical path.) Being asm, the
     // product also cannot be fused with the addition, as with unfused().
-    [[gnu::always_inline]] static __m128d scaled_plus_offset(double x, double offset) {
+    [[gnu::always_inline]] static __m128d scaled_plus_offset(double x) {
+        const double offset = by_sign(exp_constants::signed_half, x);
         // An integer load: zeros above the constant without a floating-point
         // operation (Clang under FENV_ACCESS would build the 0.0 with a
         // conversion).
