@@ -9,9 +9,12 @@
 // bits __ieee754_exp returns for the same argument under round-to-nearest. A
 // constant evaluation always rounds to nearest, whatever the rounding
 // direction of the program will be, and raises no flags. Every argument is
-// accepted: a NaN gives the quiet NaN the routine returns (a signaling one
-// its quieted form), +-inf give +inf and +0, overflow gives +inf and complete
-// underflow +0, without an arithmetic overflow in the evaluation.
+// accepted: a NaN gives the argument with its quiet bit set (so a signaling
+// NaN gives its quiet form), which is what x + x in the routine returns on
+// hardware that keeps a NaN's sign and payload, such as x86 and ARM (RISC-V
+// returns its canonical NaN at run time); +-inf give +inf and +0, overflow
+// gives +inf and complete underflow +0, without an arithmetic overflow in the
+// evaluation.
 //
 // Outside a constant expression it calls __ieee754_exp, so the result, the
 // flags and the behaviour in the other rounding directions are the library's.
