@@ -2,8 +2,10 @@
 # file, in three components:
 #
 #   runtime  the shared library (libmath_kernel.so.0 and its real file)
-#   dev      the header, the static library, the libmath_kernel.so link,
-#            the CMake package files and math_kernel.pc
+#   dev      the headers (math_kernel.h; math_kernel.hpp and the
+#            math_kernel/detail/ headers it includes), the static library,
+#            the libmath_kernel.so link, the CMake package files and
+#            math_kernel.pc
 #   tools    command-line programs (installed by their own directories)
 #
 # and, when the batch library is built, two more, kept apart so that users of
@@ -43,8 +45,10 @@ install(TARGETS math_kernel
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime NAMELINK_COMPONENT dev
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT dev
     INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
-install(FILES "${PROJECT_SOURCE_DIR}/include/math_kernel.h"
+install(FILES "${PROJECT_SOURCE_DIR}/include/math_kernel.h" "${PROJECT_SOURCE_DIR}/include/math_kernel.hpp"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT dev)
+install(FILES ${MATH_KERNEL_DETAIL_HEADERS}
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/math_kernel/detail" COMPONENT dev)
 
 install(EXPORT math_kernel_targets
     NAMESPACE math_kernel::

@@ -37,6 +37,7 @@
 
 #include "exp_constants.h"
 #include "hwy/highway.h"
+#include "optimization_barriers.h"  // opaque, unfused, exact_negation_barrier, evaluate_for_flags
 
 HWY_BEFORE_NAMESPACE();
 namespace math_kernel::batch::HWY_NAMESPACE {
@@ -45,68 +46,6 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 namespace constants = math_kernel::detail::exp_constants;
-
-// ---------------------------------------------------------------------------
-// Optimisation barriers on whole vectors, as in the scalar source: the empty
-// asm emits no instruction, and the value leaves it unknown to the optimiser,
-// in the same register.
-
-#if HWY_HAVE_SCALABLE
-template <class V>
-HWY_INLINE V& register_of(V& v) {
-    return v;  // SVE vectors are sizeless register types themselves
-}
-#else
-template <class V>
-HWY_INLINE auto& register_of(V& v) {
-    return v.raw;
-}
-#endif
-
-#undef MATH_KERNEL_VECTOR_REGISTER
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-#define MATH_KERNEL_VECTOR_REGISTER "v"  // zmm0-31
-#elif HWY_ARCH_X86
-#define MATH_KERNEL_VECTOR_REGISTER "x"  // xmm/ymm
-#elif HWY_ARCH_ARM_A64
-#define MATH_KERNEL_VECTOR_REGISTER "w"  // NEON v0-31, SVE z0-31
-#endif
-
-template <class V>
-HWY_INLINE V opaque(V v) {
-#if defined(MATH_KERNEL_VECTOR_REGISTER)
-    __asm__("" : "+" MATH_KERNEL_VECTOR_REGISTER(register_of(v)));
-#else
-    __asm__("" : "+m"(v));
-#endif
-    return v;
-}
-
-// unfused(a * b): the rounded product cannot be merged with the following
-// addition into a fused multiply-add, whatever -ffp-contract or -march say.
-template <class V>
-HWY_INLINE V unfused(V product) {
-    return opaque(product);
-}
-
-// a - b where b is a rounded difference, product or quotient: keeps an
-// optimiser that assumes round-to-nearest from computing a + (-b) by negating
-// b's own operation, which gives other bits rounding upward or downward.
-template <class V>
-HWY_INLINE V exact_negation_barrier(V rounded) {
-    return opaque(rounded);
-}
-
-// Makes the compiler compute v, whose value is not used: the operation is
-// there for the inexact flag it raises.
-template <class V>
-HWY_INLINE void evaluate_for_flags(V v) {
-#if defined(MATH_KERNEL_VECTOR_REGISTER)
-    __asm__ volatile("" : : MATH_KERNEL_VECTOR_REGISTER(register_of(v)));
-#else
-    __asm__ volatile("" : : "m"(v));
-#endif
-}
 
 // ---------------------------------------------------------------------------
 // Lane types: binary64, its encoding as a signed 64-bit integer, and the

@@ -60,7 +60,8 @@ install_prefixes() {
 }
 
 cmake_dir=lib/cmake/math_kernel
-dev_files=(include/math_kernel.h lib/pkgconfig/math_kernel.pc
+dev_files=(include/math_kernel.h include/math_kernel.hpp include/math_kernel/detail/exp_sequence.h
+    include/math_kernel/detail/exp_constants.h include/math_kernel/detail/word_access.h lib/pkgconfig/math_kernel.pc
     "$cmake_dir/math_kernelConfig.cmake" "$cmake_dir/math_kernelConfigVersion.cmake")
 static_files=(lib/libmath_kernel.a "$cmake_dir/math_kernel-static-targets.cmake"
     "$cmake_dir/math_kernel-static-targets-release.cmake")
@@ -169,6 +170,8 @@ find_package_case() {  # project name prefix static|shared [cmake options...]
     fi
     run_consumer "$project $name, ${languages[0]}" "$dir/${programs[0]}" "$kind" "$library"
     run_consumer "$project $name, ${languages[1]}" "$dir/${programs[1]}" "$kind" "$library"
+    # The C++20 header, math_kernel.hpp: constexpr e^x from the installed tree.
+    [ "$project" = batch ] || run_consumer "$project $name, C++20 constexpr" "$dir/constexpr_consumer" "$kind" "$library"
 }
 
 # A request the prefix cannot meet must fail at configure time.
@@ -209,6 +212,15 @@ pkg_config_case() {  # find_package|batch name prefix static|shared
         run_consumer "$label, C++" "$dir/${programs[1]}" "$kind" $library
     else
         fail "$label: compiling failed"
+        return
+    fi
+    if [ "$project" != batch ]; then
+        # shellcheck disable=SC2086 # the flags are words
+        if "$cxx" -std=c++20 "$here/constexpr/main.cpp" $flags "${rpath[@]}" -o "$dir/constexpr_consumer"; then
+            run_consumer "$label, C++20 constexpr" "$dir/constexpr_consumer" "$kind" $library
+        else
+            fail "$label: compiling the C++20 constexpr consumer failed"
+        fi
     fi
 }
 
