@@ -63,11 +63,12 @@ pub fn exp(x: f64) -> f64 {
 /// [`slice::copy_from_slice`] does).
 ///
 /// ```
-/// let input = [0.0, 1.0, -745.0, 0x1p-30];
+/// let input = [0.0, 1.0, -745.0, 1.0 / 1_073_741_824.0]; // the last is 2^-30
 /// let mut output = [0.0; 4];
 /// math_kernel::exp_slice(&input, &mut output);
 /// assert_eq!(output[1].to_bits(), math_kernel::exp(1.0).to_bits());
 /// assert_eq!(output[2].to_bits(), 0x0000_0000_0000_0001); // the smallest subnormal
+/// assert_eq!(output[3].to_bits(), 0x3FF0_0000_0040_0000); // 1.0000000009313226
 /// ```
 ///
 /// ```should_panic
