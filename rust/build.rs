@@ -4,10 +4,11 @@
 // routine in Rust: the bits come from the one C++ source.
 //
 // The options below are those of cmake/FloatingPointDiscipline.cmake and
-// cmake/LibraryTarget.cmake; keep them in step. They are added after the
-// consumer's CXXFLAGS on the compiler's command line (the cc crate puts its
-// `flag()`s last), so they win over a -ffp-contract=fast or -ffast-math
-// there, as the CMake target options win over CMAKE_CXX_FLAGS.
+// cmake/LibraryTarget.cmake; keep them in step. They come after the
+// consumer's CXXFLAGS on the compiler's command line, so they win over a
+// -ffp-contract=fast or -ffast-math there, as the CMake target options win
+// over CMAKE_CXX_FLAGS. The cc crate would put the CXXFLAGS last, so this
+// script takes them over and passes them itself, before its own.
 
 use std::env;
 use std::path::{Path, PathBuf};
@@ -26,6 +27,7 @@ const FLOATING_POINT_OPTIONS: &[&str] = &[
 ];
 
 fn main() {
+    let consumer_flags = take_consumer_flags();
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let root = source_root(&manifest_dir);
     let src = root.join("src");
@@ -38,7 +40,7 @@ fn main() {
     }
     println!("cargo:rerun-if-changed={}", include.join("math_kernel.h").display());
 
-    library_build(&src, &include).file(&scalar).compile("math_kernel");
+    library_build(&src, &include, &consumer_flags).file(&scalar).compile("math_kernel");
 
     if env::var_os("CARGO_FEATURE_BATCH").is_some() {
         let batch = src.join("batch");
@@ -46,7 +48,7 @@ fn main() {
             println!("cargo:rerun-if-changed={}", batch.join(file).display());
         }
         println!("cargo:rerun-if-changed={}", include.join("math_kernel_batch.h").display());
-        let mut build = library_build(&src, &include);
+        let mut build = library_build(&src, &include, &consumer_flags);
         build.file(batch.join("exp_batch.cpp"));
         // Highway's headers: the system's, or those under HWY_INCLUDE_DIR.
         println!("cargo:rerun-if-env-changed=HWY_INCLUDE_DIR");
@@ -83,8 +85,35 @@ fn source_root(manifest_dir: &Path) -> PathBuf {
     root
 }
 
-// A C++20 build of library code with the library's options.
-fn library_build(src: &Path, include: &Path) -> cc::Build {
+// The consumer's C++ flags, from the variable the cc crate would read (the
+// first set of CXXFLAGS_<target>, CXXFLAGS_<target with underscores>,
+// TARGET_CXXFLAGS or HOST_CXXFLAGS, CXXFLAGS), which are then removed from
+// this process's environment so that cc does not append them after the
+// library's options.
+fn take_consumer_flags() -> Vec<String> {
+    let target = env::var("TARGET").unwrap_or_default();
+    let host = env::var("HOST").unwrap_or_default();
+    let kind = if target == host { "HOST" } else { "TARGET" };
+    let names = [
+        format!("CXXFLAGS_{target}"),
+        format!("CXXFLAGS_{}", target.replace('-', "_")),
+        format!("{kind}_CXXFLAGS"),
+        "CXXFLAGS".to_string(),
+    ];
+    let mut flags = None;
+    for name in &names {
+        println!("cargo:rerun-if-env-changed={name}");
+        if let Ok(value) = env::var(name) {
+            flags.get_or_insert_with(|| value.split_whitespace().map(String::from).collect());
+        }
+        env::remove_var(name);
+    }
+    flags.unwrap_or_default()
+}
+
+// A C++20 build of library code: the consumer's flags, then the library's
+// options, which override them.
+fn library_build(src: &Path, include: &Path, consumer_flags: &[String]) -> cc::Build {
     let mut build = cc::Build::new();
     build
         .cpp(true)
@@ -95,6 +124,9 @@ fn library_build(src: &Path, include: &Path) -> cc::Build {
         // asks for the standard library itself.
         .cpp_link_stdlib(None)
         .warnings(true);
+    for flag in consumer_flags {
+        build.flag(flag);
+    }
     if build.get_compiler().is_like_msvc() {
         build.flag("/fp:precise");
         return build;
