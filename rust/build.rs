@@ -75,12 +75,13 @@ fn source_root(manifest_dir: &Path) -> PathBuf {
         None => manifest_dir.join(".."),
     };
     if !root.join("src").join("e_exp.cpp").is_file() {
-        panic!(
+        eprintln!(
             "math-kernel: no src/e_exp.cpp in {}. The crate compiles the C library's source from the \
              repository it sits in; depend on it by path (or git) from a full checkout, or set \
              MATH_KERNEL_SOURCE_DIR to the repository's top folder.",
             root.display()
         );
+        std::process::exit(1);
     }
     root
 }
