@@ -39,9 +39,11 @@ fn directed_cases() -> Vec<Case> {
                 flags
                     .split('|')
                     .map(|name| {
-                        FLAGS.iter().find(|(known, _)| *known == name).map(|(_, bit)| *bit).unwrap_or_else(|| {
-                            panic!("exp_directed_cases.csv: unknown flag {name:?} in {line:?}")
-                        })
+                        FLAGS
+                            .iter()
+                            .find(|(known, _)| *known == name)
+                            .map(|(_, bit)| *bit)
+                            .unwrap_or_else(|| panic!("exp_directed_cases.csv: unknown flag {name:?} in {line:?}"))
                     })
                     .fold(0, |all, bit| all | bit)
             };

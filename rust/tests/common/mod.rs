@@ -78,7 +78,11 @@ pub fn raised_flags(f: impl FnOnce()) -> i32 {
 /// Flags as `a|b`, or `-` for none.
 pub fn flag_names(flags: i32) -> String {
     let names: Vec<&str> = FLAGS.iter().filter(|(_, bit)| flags & bit != 0).map(|(name, _)| *name).collect();
-    if names.is_empty() { "-".to_string() } else { names.join("|") }
+    if names.is_empty() {
+        "-".to_string()
+    } else {
+        names.join("|")
+    }
 }
 
 /// A file of the repository around the crate, with a message naming it when
