@@ -50,10 +50,8 @@ void check_line(std::string_view raw, exp64::record_writer* writers, std::size_t
     }
     if (!raw_form) check(strtod_reads_whole && same_value(in.value, by_strtod));
 
-    char shortest[32];
-    const auto written = std::to_chars(shortest, shortest + sizeof shortest, in.value);
-    check(written.ec == std::errc{});
-    const exp64::parsed_input again = exp64::parse_input(std::string_view(shortest, written.ptr - shortest));
+    const std::string shortest = exp64::shortest_decimal(in.value);
+    const exp64::parsed_input again = exp64::parse_input(shortest);
     check(again.ok && same_value(again.value, in.value));
     if (!std::isnan(in.value)) check(std::bit_cast<std::uint64_t>(again.value) == std::bit_cast<std::uint64_t>(in.value));
 

@@ -35,19 +35,15 @@ fn main() {
 
     let scalar = src.join("e_exp.cpp");
     println!("cargo:rerun-if-env-changed=MATH_KERNEL_SOURCE_DIR");
-    for file in ["e_exp.cpp", "exp_constants.h", "floating_point_discipline.h", "word_access.h"] {
-        println!("cargo:rerun-if-changed={}", src.join(file).display());
-    }
-    println!("cargo:rerun-if-changed={}", include.join("math_kernel.h").display());
+    // The whole folders (Cargo scans a folder for any change), so that a
+    // header the source starts to include later is watched too.
+    println!("cargo:rerun-if-changed={}", src.display());
+    println!("cargo:rerun-if-changed={}", include.display());
 
     library_build(&src, &include, &consumer_flags).file(&scalar).compile("math_kernel");
 
     if env::var_os("CARGO_FEATURE_BATCH").is_some() {
         let batch = src.join("batch");
-        for file in ["exp_batch.cpp", "exp_lanes-inl.h", "batch_targets.h"] {
-            println!("cargo:rerun-if-changed={}", batch.join(file).display());
-        }
-        println!("cargo:rerun-if-changed={}", include.join("math_kernel_batch.h").display());
         let mut build = library_build(&src, &include, &consumer_flags);
         build.file(batch.join("exp_batch.cpp"));
         // Highway's headers: the system's, or those under HWY_INCLUDE_DIR.

@@ -1,17 +1,22 @@
-// The accuracy tool's measurement against the verification references: one
-// 160-bit e^x per argument, shared by several candidate results, must give
-// the error of exp_error_in_ulps and the correctly rounded verdict of
-// correctly_rounded_exp, for results right, one ulp off, and far off.
+// The accuracy tool's measurement, error_meter, against references computed
+// another way: the error from a 4000-bit e^x (no expm1 form, no choice of
+// precision), the correctly rounded verdict from correctly_rounded_exp, and
+// for tiny arguments the first term of the series, for results right, one
+// ulp off, and far off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include <mpfr.h>
 
 #include "argument_stream.h"
 #include "count_text.h"
-#include "error_meter.h"
+#include "exp_reference.h"
 #include "exp_reference.h"
 #include "math_kernel.h"
 #include "measured_functions.h"
@@ -19,7 +24,7 @@
 
 namespace {
 
-using math_kernel::accuracy::error_meter;
+using math_kernel::verification::error_meter;
 using math_kernel::accuracy::measured_functions;
 using math_kernel::accuracy::parse_count;
 using math_kernel::testing::bits_of;
@@ -32,13 +37,43 @@ using math_kernel::verification::stream_argument_bits;
 // subnormal results, the neighbourhoods of the limits), and a few by hand.
 bool measurable(double x) { return x >= -745.14 && x <= 709.782712893384; }
 
+// |y - e^x| / ulp with e^x to 4000 bits: e^x for |x| >= 2^-1074 sits at
+// most 1075 bits below 1 + x, so the difference keeps well over 2000 bits.
+double reference_error(double x, double y) {
+    mpfr_t exact, diff;
+    mpfr_inits2(4000, exact, diff, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(exact, x, MPFR_RNDN);
+    mpfr_exp(exact, exact, MPFR_RNDN);
+    const long ulp_exponent = std::max<long>(mpfr_get_exp(exact) - 1, -1022) - 52;
+    mpfr_set_d(diff, y, MPFR_RNDN);
+    mpfr_sub(diff, diff, exact, MPFR_RNDN);
+    mpfr_abs(diff, diff, MPFR_RNDN);
+    mpfr_mul_2si(diff, diff, -ulp_exponent, MPFR_RNDN);
+    const double error = mpfr_get_d(diff, MPFR_RNDN);
+    mpfr_clears(exact, diff, static_cast<mpfr_ptr>(nullptr));
+    return error;
+}
+
+// Fifteen significant digits and more.
+void expect_close(double measured, double reference, double x, double y) {
+    if (measured == reference) return;  // infinities too
+    EXPECT_LE(std::fabs(measured - reference), std::fabs(reference) * 0x1p-50)
+        << "x = " << hex(bits_of(x)) << ", y = " << hex(bits_of(y)) << ": " << measured << " against " << reference;
+}
+
 TEST(AccuracyTool, MeterAgreesWithTheReferences) {
-    error_meter meter;
-    int checked = 0;
-    for (std::uint64_t i = 0; checked < 20000; ++i) {
+    std::vector<double> arguments;
+    for (std::uint64_t i = 0; arguments.size() < 4000; ++i) {
         const double x = math_kernel::testing::from_bits(stream_argument_bits(i));
-        if (!measurable(x)) continue;
-        ++checked;
+        if (measurable(x)) arguments.push_back(x);
+    }
+    // Near 0, where e^x - 1 is far below the precision of e^x itself.
+    for (const double tiny : {0x1p-1074, 1e-300, 0x1p-600, 0x1p-60, 0x1p-28, 1e-10, 0.5, 0.9999999999999999}) {
+        arguments.push_back(tiny);
+        arguments.push_back(-tiny);
+    }
+    error_meter meter;
+    for (const double x : arguments) {
         const double rounded = correctly_rounded_exp(x);
         meter.set_argument(x);
         // The three functions' results, the correctly rounded value and its
@@ -48,11 +83,24 @@ TEST(AccuracyTool, MeterAgreesWithTheReferences) {
                                      std::nextafter(rounded, 0.0), std::nextafter(rounded, INFINITY)};
         for (const double y : candidates) {
             const auto m = meter.measure(y);
-            ASSERT_EQ(m.ulps, exp_error_in_ulps(x, y)) << "x = " << hex(bits_of(x)) << ", y = " << hex(bits_of(y));
+            expect_close(m.ulps, reference_error(x, y), x, y);
             ASSERT_EQ(m.correctly_rounded, bits_of(y) == bits_of(rounded))
                 << "x = " << hex(bits_of(x)) << ", y = " << hex(bits_of(y));
         }
     }
+}
+
+// For tiny x, e^x = 1 + x + x^2/2 + ...: the error of the result 1 is x/2^-52
+// above 1 and |x|/2^-53 below it (where the binade is [1/2, 1)), to far more
+// than 15 digits. A fixed 160-bit e^x gave 0 for all of these.
+TEST(AccuracyTool, TinyErrorsAreNotRoundedAway) {
+    for (const double x : {1e-300, 0x1p-1074, 0x1p-100, 1e-20}) {
+        expect_close(exp_error_in_ulps(x, 1.0), x * 0x1p52, x, 1.0);
+        expect_close(exp_error_in_ulps(-x, 1.0), x * 0x1p53, -x, 1.0);
+    }
+    // The figure exp64 --ulp 1e-300 shows: about 4.5e-285 ulp.
+    EXPECT_GT(exp_error_in_ulps(1e-300, 1.0), 4.5e-285);
+    EXPECT_LT(exp_error_in_ulps(1e-300, 1.0), 4.51e-285);
 }
 
 TEST(AccuracyTool, MeasuredFunctionsAreTheirLibraries) {

@@ -22,9 +22,13 @@ function(math_kernel_add_row_programs library)
         math_kernel_apply_fp_discipline(${program})
     endforeach()
     target_link_libraries(exp_stream PRIVATE ${library})
-    # The command that runs the programs, for the scripts: the toolchain's
-    # emulator, or nothing for a native build.
-    file(WRITE ${CMAKE_BINARY_DIR}/row_emulator.txt "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    # How to run each program, for the matrix's tests: under the toolchain's
+    # emulator, or directly in a native build.
+    file(WRITE ${CMAKE_BINARY_DIR}/row_runner.cmake "")
+    foreach(program exp_stream platform_probe)
+        file(APPEND ${CMAKE_BINARY_DIR}/row_runner.cmake
+             "set(ROW_RUN_${program} \"${CMAKE_CROSSCOMPILING_EMULATOR};${CMAKE_BINARY_DIR}/${program}\")\n")
+    endforeach()
 endfunction()
 
 # batch_identity: the batch library against the scalar routine, bit for bit,

@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
     using namespace math_kernel;
     row::row_options o;
     if (!row::parse_row_options(argc, argv, "exp_stream", true, false, o)) return row::exit_usage;
-    if (!row::set_rounding_direction(*o.direction)) {
-        std::fprintf(stderr, "exp_stream: the platform refuses rounding direction '%s'\n", o.direction->name);
+    if (const auto outcome = row::try_rounding_direction(*o.direction); outcome != row::direction_outcome::set) {
+        std::fprintf(stderr, "exp_stream: the platform does not offer rounding direction '%s': %s\n", o.direction->name,
+                     row::describe(outcome));
         return row::exit_direction_refused;
     }
     constexpr std::uint64_t block = 1 << 14;

@@ -43,8 +43,9 @@ int check_from_stdin() {
 int main(int argc, char** argv) {
     row::row_options o;
     if (!row::parse_row_options(argc, argv, "platform_probe", false, true, o)) return row::exit_usage;
-    if (!row::set_rounding_direction(*o.direction)) {
-        std::fprintf(stderr, "platform_probe: the platform refuses rounding direction '%s'\n", o.direction->name);
+    if (const auto outcome = row::try_rounding_direction(*o.direction); outcome != row::direction_outcome::set) {
+        std::fprintf(stderr, "platform_probe: the platform does not offer rounding direction '%s': %s\n", o.direction->name,
+                     row::describe(outcome));
         return row::exit_direction_refused;
     }
     if (o.check) return check_from_stdin();

@@ -18,4 +18,10 @@ function(math_kernel_add_row_module library)
     # it traps instead of overwriting the buffers.
     target_link_options(row_module PRIVATE -Wl,--no-entry -Wl,--stack-first)
     target_link_libraries(row_module PRIVATE ${library})
+    # How the matrix's tests run each program: Node runs the module as it.
+    file(WRITE ${CMAKE_BINARY_DIR}/row_runner.cmake "")
+    foreach(program exp_stream platform_probe)
+        file(APPEND ${CMAKE_BINARY_DIR}/row_runner.cmake "set(ROW_RUN_${program} \"node;\
+${MATH_KERNEL_ROW_WASM_DIR}/run_row.mjs;${CMAKE_BINARY_DIR}/row_module.wasm;${program}\")\n")
+    endforeach()
 endfunction()

@@ -81,7 +81,7 @@ for direction in up down zero; do
     for program in exp_stream platform_probe; do
         node "$runner" "$module" $program --round $direction >"$work/out" 2>"$work/err" </dev/null
         status=$?
-        expected="$program: the platform refuses rounding direction '$direction'"
+        expected="$program: the platform does not offer rounding direction '$direction': WebAssembly has no rounding control"
         if [ $status -ne 3 ] || [ -s "$work/out" ] || [ "$(cat "$work/err")" != "$expected" ]; then
             fail "$program --round $direction: status $status, stderr '$(cat "$work/err")'"
         else

@@ -182,7 +182,8 @@ async function main(argv) {
     const o = await parseRowOptions(args, program, isStream, !isStream);
     if (o === null) return exitUsage;
     if (o.direction !== 'nearest') {
-        await complain(`${program}: the platform refuses rounding direction '${o.direction}'\n`);
+        await complain(`${program}: the platform does not offer rounding direction '${o.direction}': ` +
+                       'WebAssembly has no rounding control\n');
         return exitDirectionRefused;
     }
     let exports;

@@ -5,7 +5,7 @@
 
 #include "argument_ranges.h"
 #include "argument_stream.h"
-#include "error_meter.h"
+#include "exp_reference.h"
 #include "parallel_chunks.h"
 #include "progress_bar.h"
 

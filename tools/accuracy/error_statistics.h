@@ -12,9 +12,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "error_meter.h"
+#include "exp_reference.h"
 
 namespace math_kernel::accuracy {
+
+// The measurement is verification's: one implementation of the ulp error for
+// the tools and the tests.
+using verification::error_meter;
+using verification::measurement;
 
 class error_statistics {
 public:

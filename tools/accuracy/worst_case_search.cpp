@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "error_meter.h"
+#include "exp_reference.h"
 #include "measured_functions.h"
 #include "parallel_chunks.h"
 #include "progress_bar.h"

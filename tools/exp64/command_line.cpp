@@ -1,12 +1,12 @@
 #include "command_line.h"
 
-#include <cstdio>
-#include <map>
-#include <string_view>
+#include <charconv>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
 #include "input_parser.h"
+#include "quoting.h"
 
 #ifndef EXP64_VERSION
 #error "EXP64_VERSION must be defined by the build"
@@ -39,19 +39,71 @@ constexpr const char* examples =
     "Exit status: 0 when every input was a number, 1 when some were not, 2 for a\n"
     "usage or I/O error.\n";
 
-// Options that take their value as the next word on the command line.
-bool takes_next_word(std::string_view word) {
-    return word == "--format" || word == "--round" || word == "--stream";
+// Options that take a value, as the next word or after '='.
+struct value_option {
+    std::string_view name;
+    const char* needs;  // what the value must be, for the message when it is missing
+};
+constexpr value_option value_options[] = {
+    {"--format", "one of text, csv, json"},
+    {"--round", "one of nearest, up, down, zero"},
+    {"--stream", "a count"},
+};
+const value_option* value_option_named(std::string_view word) {
+    for (const value_option& v : value_options) {
+        if (v.name == word) return &v;
+    }
+    return nullptr;
+}
+
+template <std::size_t N, typename Named>
+std::string name_list(const Named (&names)[N]) {
+    std::string list;
+    for (const Named& n : names) list += (list.empty() ? "" : ", ") + std::string(n.name);
+    return list;
+}
+
+command_line_result usage_error(const std::string& message) {
+    return {std::nullopt, 2, {}, "exp64: " + message + "\n"};
+}
+
+// The entry of `names` spelt exactly `value`, or a message naming the value
+// and every name there is.
+template <std::size_t N, typename Named>
+const Named* find_name(const Named (&names)[N], const std::string& value) {
+    for (const Named& n : names) {
+        if (n.name == value) return &n;
+    }
+    return nullptr;
+}
+template <std::size_t N, typename Named>
+std::string unknown_name(const char* option, const Named (&names)[N], const std::string& value) {
+    return std::string(option) + ": " + quote_text(value) + " is not one of " + name_list(names);
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> parse_count(std::string_view text) noexcept {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    if (text.size() > 1 && text[0] == '0') return std::nullopt;  // 010 is not 8, nor 10
+    std::uint64_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;  // beyond 2^64 - 1
+    return count;
+}
 
 // The numbers are taken out before CLI11 sees the command line: "-inf",
 // "-nan" and "-0x1p3" look like clusters of short options to it, and "1e5"
 // after "--round up" must stay in its place among the other numbers. A word
 // is a number, or a bad number to be reported in its place, unless it is an
 // option: it starts with '-' and does not read as a number or start like one.
-command_line_result read_command_line(int argc, char** argv) {
+//
+// CLI11 gets each option value as "--option=value", so that no value is read
+// as an option of its own ("--stream -1") and an empty one stays a value.
+// Values are taken as text and checked here, not by CLI11, which would read
+// "010" as octal, wrap counts beyond 2^64 and accept the numbers behind the
+// names of a mapping ("--round 2").
+command_line_result read_command_line(int argc, const char* const* argv) {
     options o;
     std::vector<std::string> option_words;
     bool only_numbers = false;
@@ -68,8 +120,18 @@ command_line_result read_command_line(int argc, char** argv) {
         const bool option_like = word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9') &&
                                  word[1] != '.' && !parse_input(word).ok;
         if (option_like) {
-            option_words.emplace_back(word);
-            if (takes_next_word(word) && i + 1 < argc) option_words.emplace_back(argv[++i]);
+            // A missing or empty value is an error for every option; the
+            // message says what the value should have been.
+            const std::size_t equals = word.find('=');
+            if (const value_option* v = value_option_named(word.substr(0, equals))) {
+                const bool inline_value = equals != std::string_view::npos;
+                if (inline_value ? equals + 1 == word.size() : i + 1 == argc || argv[i + 1][0] == '\0') {
+                    return usage_error(std::string(v->name) + " needs a value: " + v->needs);
+                }
+                option_words.push_back(inline_value ? std::string(word) : std::string(word) + "=" + argv[++i]);
+            } else {
+                option_words.emplace_back(word);
+            }
         } else {
             o.arguments.emplace_back(word);
         }
@@ -78,50 +140,58 @@ command_line_result read_command_line(int argc, char** argv) {
     CLI::App app(description, "exp64");
     app.footer(examples);
     app.set_version_flag("--version", "exp64 " EXP64_VERSION);
-    const std::map<std::string, output_format> formats{
-        {"text", output_format::text}, {"csv", output_format::csv}, {"json", output_format::json}};
-    const std::map<std::string, rounding> modes{{"nearest", rounding::nearest},
-                                                {"up", rounding::upward},
-                                                {"down", rounding::downward},
-                                                {"zero", rounding::toward_zero}};
-    app.add_option("--format", o.format, "text (default): X -> e^X (ENCODING); csv: with a header line; json: one object per line")
-        ->transform(CLI::CheckedTransformer(formats))
+    std::string format_name, rounding_name, stream_text;
+    app.add_option("--format", format_name,
+                   "text (default): X -> e^X (ENCODING); csv: with a header line; json: one object per line")
         ->option_text("text|csv|json");
-    app.add_option("--round", o.mode, "the rounding direction of the evaluation (default nearest)")
-        ->transform(CLI::CheckedTransformer(modes))
+    app.add_option("--round", rounding_name, "the rounding direction of the evaluation (default nearest)")
         ->option_text("nearest|up|down|zero");
     app.add_flag("--flags", o.show_flags, "list the IEEE flags the call raised");
-    app.add_flag("--ulp", o.show_ulps, "add the error in ulps against MPFR's e^X, and how many ulps the result is from MPFR's correctly rounded e^X");
-    app.add_option("--stream", o.stream_count,
-                       "write the reproducibility stream instead: e^x for the first N arguments of the "
-                       "deterministic argument stream, 8 bytes little-endian each, NaNs as 0x7FF8000000000000")
-            ->option_text("N")
-            // CLI11 would read "-1" as 2^64 - 1.
-            ->check(CLI::Validator(
-                [](std::string& value) {
-                    return value.find_first_not_of("0123456789") == std::string::npos ? std::string()
-                                                                                     : "N is a count: digits only";
-                },
-                "N"));
+    app.add_flag("--ulp", o.show_ulps,
+                 "add the error in ulps against MPFR's e^X, and how many ulps the result is from MPFR's "
+                 "correctly rounded e^X");
+    app.add_option("--stream", stream_text,
+                   "write the reproducibility stream instead: e^x for the first N arguments of the "
+                   "deterministic argument stream, 8 bytes little-endian each, NaNs as 0x7FF8000000000000; "
+                   "N is decimal digits without leading zeros, at most 18446744073709551615")
+        ->option_text("N");
 
     try {
         std::vector<std::string> reversed(option_words.rbegin(), option_words.rend());
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e);
-        return {std::nullopt, status == 0 ? 0 : 2};
+        std::ostringstream out, err;
+        const int status = app.exit(e, out, err);
+        return {std::nullopt, status == 0 ? 0 : 2, out.str(), err.str()};
+    }
+
+    if (app.count("--format")) {
+        const named_format* f = find_name(format_names, format_name);
+        if (!f) return usage_error(unknown_name("--format", format_names, format_name));
+        o.format = f->format;
+    }
+    if (app.count("--round")) {
+        const named_rounding* r = find_name(rounding_names, rounding_name);
+        if (!r) return usage_error(unknown_name("--round", rounding_names, rounding_name));
+        o.mode = r->mode;
+    }
+    if (app.count("--stream")) {
+        o.stream_count = parse_count(stream_text);
+        if (!o.stream_count) {
+            return usage_error("--stream: " + quote_text(stream_text) +
+                               " is not a count: decimal digits without a sign or leading zeros, "
+                               "at most 18446744073709551615");
+        }
     }
     // Checked here rather than with CLI11's excludes(), which would clutter
     // every line of --help.
     if (o.stream_count && (app.count("--format") || o.show_flags || o.show_ulps)) {
-        std::fprintf(stderr, "exp64: --stream writes binary results and takes only --round\n");
-        return {std::nullopt, 2};
+        return usage_error("--stream writes binary results and takes only --round");
     }
     if (o.stream_count && !o.arguments.empty()) {
-        std::fprintf(stderr, "exp64: --stream takes no numbers to evaluate (got \"%s\")\n", o.arguments[0].c_str());
-        return {std::nullopt, 2};
+        return usage_error("--stream takes no numbers to evaluate (got " + quote_text(o.arguments[0]) + ")");
     }
-    return {std::move(o), 0};
+    return {std::move(o), 0, {}, {}};
 }
 
 }  // namespace exp64

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evaluation.h"
@@ -21,12 +22,37 @@ struct options {
     std::optional<std::uint64_t> stream_count;
 };
 
+// What the command line asks for. Reading it writes nothing: the caller
+// writes the help or version text and the usage message, and so can report a
+// failed write like any other.
 struct command_line_result {
     std::optional<options> parsed;  // empty: the program is done
     int exit_status;                // when it is done: 0 after --help or --version, 2 for a usage error
+    std::string standard_output;    // when it is done: the help or version text
+    std::string standard_error;     // when it is done: the usage error, ending in a newline
 };
 
-command_line_result read_command_line(int argc, char** argv);
+command_line_result read_command_line(int argc, const char* const* argv);
+
+// The names --round and --format accept, exactly as written here.
+struct named_rounding {
+    std::string_view name;
+    rounding mode;
+};
+inline constexpr named_rounding rounding_names[] = {{"nearest", rounding::nearest},
+                                                    {"up", rounding::upward},
+                                                    {"down", rounding::downward},
+                                                    {"zero", rounding::toward_zero}};
+struct named_format {
+    std::string_view name;
+    output_format format;
+};
+inline constexpr named_format format_names[] = {
+    {"text", output_format::text}, {"csv", output_format::csv}, {"json", output_format::json}};
+
+// A count as --stream takes it: decimal digits only, no sign, no leading
+// zeros (but "0" itself), at most 2^64 - 1. Anything else is empty.
+std::optional<std::uint64_t> parse_count(std::string_view text) noexcept;
 
 }  // namespace exp64
 

@@ -13,32 +13,13 @@
 #include "line_reader.h"
 #include "output_buffer.h"
 #include "output_format.h"
+#include "quoting.h"
 #include "reproducibility_stream.h"
 #include "ulp_error.h"
 
 namespace {
 
 using namespace exp64;
-
-// The offending text for a message: at most `limit` bytes, bytes outside
-// printable ASCII as \xHH, so that NULs and binary garbage stay visible and
-// harmless on a terminal.
-std::string quoted(std::string_view text, std::size_t limit = 64) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string q = "\"";
-    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\') {
-            q += static_cast<char>(u);
-        } else {
-            q += "\\x";
-            q += digits[u >> 4];
-            q += digits[u & 0xF];
-        }
-    }
-    q += text.size() > limit ? "\"..." : "\"";
-    return q;
-}
 
 class evaluator {
 public:
@@ -52,7 +33,7 @@ public:
     void process(std::string_view raw, const char* where, std::uint64_t number) {
         const parsed_input in = parse_input(raw);
         if (!in.ok) {
-            report(where, number, std::string(in.problem) + ": " + quoted(raw) + " (at column " +
+            report(where, number, std::string(in.problem) + ": " + quote_text(raw) + " (at column " +
                                       std::to_string(in.column) + ")");
             return;
         }
@@ -65,7 +46,7 @@ public:
     void report_overlong(const input_line& line) {
         report("line", line.number,
                "longer than " + std::to_string(line_reader::default_max_line_length) + " bytes (" +
-                   std::to_string(line.length) + "): " + quoted(line.text, line.text.size()) + "...");
+                   std::to_string(line.length) + "): " + quote_text(line.text, line.text.size()) + "...");
     }
 
     bool any_bad() const { return any_bad_; }
@@ -113,10 +94,18 @@ int run(const options& o) {
 
 }  // namespace
 
+// Everything exp64 writes to standard output goes through write_all, which
+// reports a failed or short write (a closed descriptor, a full device, a pipe
+// whose reader is gone with SIGPIPE ignored) as a std::system_error: the
+// command then says so on stderr and exits with 2, never 0.
 int main(int argc, char** argv) {
-    const command_line_result command = read_command_line(argc, argv);
-    if (!command.parsed) return command.exit_status;
     try {
+        const command_line_result command = read_command_line(argc, argv);
+        if (!command.parsed) {
+            std::fputs(command.standard_error.c_str(), stderr);
+            write_all(STDOUT_FILENO, command.standard_output.data(), command.standard_output.size());
+            return command.exit_status;
+        }
         return run(*command.parsed);
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "exp64: %s\n", e.what());

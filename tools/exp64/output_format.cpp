@@ -20,7 +20,6 @@ constexpr flag_name flag_names[] = {
     {flag_underflow, "underflow"}, {flag_inexact, "inexact"},
 };
 
-constexpr std::size_t max_number_length = 32;  // "-2.2250738585072014e-308" is 24
 constexpr std::size_t encoding_length = 18;    // "0x" and 16 digits
 // The plain line without flags and error, which streams of millions of
 // lines use, is written with one reservation: the input, " -> ", a number,
@@ -43,7 +42,28 @@ void record_writer::header() {
 
 namespace {
 
-char* write_shortest(char* p, double v) noexcept { return std::to_chars(p, p + max_number_length, v).ptr; }
+}  // namespace
+
+// std::to_chars without a format gives the fewest significant digits that
+// read back to the same bits, in fixed or scientific notation, whichever is
+// shorter. But in fixed notation it writes integers exactly: 2^65 as
+// 36893488147419103232, 20 digits, where 3.6893488147419103e+19 has the 17
+// that identify it. Below 2^53 every digit of an integer is needed, so the
+// two agree; from 2^53 up the notation is scientific, which always holds the
+// shortest digits.
+char* write_shortest(char* p, double v) noexcept {
+    if (std::fabs(v) >= 0x1p53 && std::isfinite(v)) {
+        return std::to_chars(p, p + max_number_length, v, std::chars_format::scientific).ptr;
+    }
+    return std::to_chars(p, p + max_number_length, v).ptr;
+}
+
+std::string shortest_decimal(double v) {
+    char text[max_number_length];
+    return {text, write_shortest(text, v)};
+}
+
+namespace {
 
 char* write_encoding(char* p, double v) noexcept {
     static constexpr char digits[] = "0123456789ABCDEF";

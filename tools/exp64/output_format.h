@@ -4,7 +4,9 @@
 #ifndef EXP64_OUTPUT_FORMAT_H
 #define EXP64_OUTPUT_FORMAT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +16,15 @@
 namespace exp64 {
 
 enum class output_format { text, csv, json };
+
+// The fewest significant digits that read back to the same bits (as Python's
+// repr and JavaScript's number to string choose them): in fixed notation when
+// that is no longer than scientific and |v| < 2^53, in scientific otherwise.
+// Infinities and NaNs as "inf", "-inf", "nan", "-nan". Every number exp64
+// prints is written this way. `p` needs room for max_number_length bytes.
+inline constexpr std::size_t max_number_length = 32;  // "-2.2250738585072014e-308" is 24
+char* write_shortest(char* p, double v) noexcept;
+std::string shortest_decimal(double v);
 
 struct result_record {
     std::string_view input;  // the argument's text, as the user wrote it

@@ -7,7 +7,7 @@
 namespace exp64 {
 
 struct accuracy {
-    // |y - e^x| in ulps of e^x, against the exact value (MPFR, 160 bits), so
+    // |y - e^x| in ulps of e^x, against the exact value (verification's error_meter), so
     // a correctly rounded result shows its own rounding error (at most 0.5).
     double error_ulps;
     // How many binary64 values lie between y and MPFR's correctly rounded

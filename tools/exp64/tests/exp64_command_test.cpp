@@ -2,7 +2,9 @@
 // is checked against the MPFR references, never against the library.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <bit>
@@ -23,6 +25,7 @@
 #include "binary64_mpfr.h"
 #include "exp_model.h"
 #include "exp_reference.h"
+#include "output_format.h"
 
 namespace {
 
@@ -75,10 +78,9 @@ std::string hex(std::uint64_t b) {
     return text;
 }
 
-std::string shortest(double v) {
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, v).ptr};
-}
+// The printed form of a number; the digits themselves are judged against
+// Python's repr by check_shortest_digits.py.
+std::string shortest(double v) { return exp64::shortest_decimal(v); }
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
@@ -255,28 +257,146 @@ TEST(Exp64Command, NumbersKeepTheirPlaceAmongOptions) {
     EXPECT_EQ(r.err, "exp64: argument 4: not a number: \"--flags\" (at column 2)\n");
 }
 
-TEST(Exp64Command, UsageErrorsHelpAndVersion) {
+// Every option value that could be misread: the exact names, counts in
+// plain decimal, and for everything else a usage error that names the value,
+// exit status 2 and nothing on stdout. Nothing waits for stdin (run() gives
+// it an empty file, so a command that fell through to reading it would show
+// as status 0 with no output).
+TEST(Exp64Command, OptionValuesAreReadExactlyOrRefused) {
+    const std::string counts = " is not a count: decimal digits without a sign or leading zeros, at most 18446744073709551615\n";
+    const std::string directions = " is not one of nearest, up, down, zero\n";
+    const std::string formats = " is not one of text, csv, json\n";
     struct usage {
         std::vector<std::string> args;
         int status;
-        const char* expect;  // in stdout or stderr
+        std::string err;        // exactly
+        std::size_t out_bytes;  // of stdout, for the accepted ones
     };
     const usage cases[] = {
-        {{"--round", "sideways", "1"}, 2, "sideways"},
-        {{"--format", "xml", "1"}, 2, "xml"},
-        {{"--stream", "-1"}, 2, "digits only"},
-        {{"--stream", "3", "1"}, 2, "--stream takes no numbers"},
-        {{"--stream", "3", "--flags"}, 2, "takes only --round"},
-        {{"--stream", "3", "--format", "json"}, 2, "takes only --round"},
-        {{"--bogus"}, 2, "--bogus"},
-        {{"--help"}, 0, "bits:4000000000000000"},
-        {{"--help"}, 0, "Examples:"},
-        {{"--version"}, 0, "exp64 " EXP64_VERSION "\n"},
+        {{"--stream", "0"}, 0, "", 0},
+        {{"--stream", "10"}, 0, "", 80},
+        {{"--stream=3", "--round", "up"}, 0, "", 24},
+        {{"--stream", "010"}, 2, "exp64: --stream: \"010\"" + counts, 0},
+        {{"--stream", "01000000"}, 2, "exp64: --stream: \"01000000\"" + counts, 0},
+        {{"--stream", "00"}, 2, "exp64: --stream: \"00\"" + counts, 0},
+        {{"--stream", "+5"}, 2, "exp64: --stream: \"+5\"" + counts, 0},
+        {{"--stream", "-1"}, 2, "exp64: --stream: \"-1\"" + counts, 0},
+        {{"--stream", "1e6"}, 2, "exp64: --stream: \"1e6\"" + counts, 0},
+        {{"--stream", "0x10"}, 2, "exp64: --stream: \"0x10\"" + counts, 0},
+        {{"--stream", " 5"}, 2, "exp64: --stream: \" 5\"" + counts, 0},
+        {{"--stream", "18446744073709551616"}, 2, "exp64: --stream: \"18446744073709551616\"" + counts, 0},
+        {{"--stream", "99999999999999999999999"}, 2, "exp64: --stream: \"99999999999999999999999\"" + counts, 0},
+        {{"--stream", ""}, 2, "exp64: --stream needs a value: a count\n", 0},
+        {{"--stream="}, 2, "exp64: --stream needs a value: a count\n", 0},
+        {{"--stream"}, 2, "exp64: --stream needs a value: a count\n", 0},
+        {{"--round", "2"}, 2, "exp64: --round: \"2\"" + directions, 0},
+        {{"--round", "1"}, 2, "exp64: --round: \"1\"" + directions, 0},  // the direction forgotten
+        {{"--round", "UP", "1"}, 2, "exp64: --round: \"UP\"" + directions, 0},
+        {{"--round", "sideways", "1"}, 2, "exp64: --round: \"sideways\"" + directions, 0},
+        {{"--round", "--flags", "1"}, 2, "exp64: --round: \"--flags\"" + directions, 0},
+        {{"--round", ""}, 2, "exp64: --round needs a value: one of nearest, up, down, zero\n", 0},
+        {{"--round=", "1"}, 2, "exp64: --round needs a value: one of nearest, up, down, zero\n", 0},
+        {{"1", "--round"}, 2, "exp64: --round needs a value: one of nearest, up, down, zero\n", 0},
+        {{"--format", "2", "1"}, 2, "exp64: --format: \"2\"" + formats, 0},
+        {{"--format", "xml", "1"}, 2, "exp64: --format: \"xml\"" + formats, 0},
+        {{"--format", "JSON", "1"}, 2, "exp64: --format: \"JSON\"" + formats, 0},
+        {{"--format", "", "1"}, 2, "exp64: --format needs a value: one of text, csv, json\n", 0},
+        {{"--stream", "3", "1"}, 2, "exp64: --stream takes no numbers to evaluate (got \"1\")\n", 0},
+        {{"--stream", "3", "--flags"}, 2, "exp64: --stream writes binary results and takes only --round\n", 0},
+        {{"--stream", "3", "--format", "json"}, 2, "exp64: --stream writes binary results and takes only --round\n", 0},
     };
     for (const usage& c : cases) {
+        std::string words;
+        for (const std::string& a : c.args) words += " '" + a + "'";
         const run_result r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[0];
-        EXPECT_NE((r.out + r.err).find(c.expect), std::string::npos) << c.args[0] << ": " << r.out << r.err;
+        EXPECT_EQ(r.status, c.status) << words;
+        EXPECT_EQ(r.err, c.err) << words;
+        EXPECT_EQ(r.out.size(), c.out_bytes) << words;
+    }
+    // Options CLI11 refuses keep its message, with the exit status of a usage error.
+    const run_result bogus = run({"--bogus"});
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_NE(bogus.err.find("--bogus"), std::string::npos) << bogus.err;
+}
+
+TEST(Exp64Command, HelpAndVersion) {
+    const run_result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("bits:4000000000000000"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("nearest|up|down|zero"), std::string::npos) << help.out;
+    const run_result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "exp64 " EXP64_VERSION "\n");
+}
+
+// Standard output that cannot take what exp64 writes: a closed descriptor,
+// a full device, and a pipe whose reader has gone while SIGPIPE is ignored
+// (as in many service managers and language runtimes). Each output path must
+// say so on stderr and exit with 2.
+enum class broken_output { closed, full, no_reader };
+
+run_result run_with_broken_stdout(const std::vector<std::string>& args, broken_output how) {
+    int err_pipe[2], out_pipe[2];
+    if (::pipe(err_pipe) != 0 || ::pipe(out_pipe) != 0) return {-1, "", "pipe failed"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(err_pipe[0]);
+        ::dup2(err_pipe[1], STDERR_FILENO);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, STDIN_FILENO);
+        switch (how) {
+            case broken_output::closed:
+                ::close(STDOUT_FILENO);
+                break;
+            case broken_output::full:
+                ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
+                break;
+            case broken_output::no_reader:
+                ::signal(SIGPIPE, SIG_IGN);  // kept across exec
+                ::close(out_pipe[0]);        // no reader, before anything is written
+                ::dup2(out_pipe[1], STDOUT_FILENO);
+                break;
+        }
+        std::vector<char*> argv{const_cast<char*>(EXP64_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(EXP64_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(err_pipe[1]);
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
+    ::close(err_pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", err};
+}
+
+TEST(Exp64Command, EveryOutputPathReportsALostWrite) {
+    const std::vector<std::vector<std::string>> paths = {
+        {"--help"}, {"--version"}, {"1", "2"}, {"--format", "csv", "1"}, {"--format", "json", "--ulp", "1"},
+        {"--stream", "1000"}, {"--bogus-option-with-usage-on-stderr", "--help"},
+    };
+    const std::pair<broken_output, const char*> ways[] = {{broken_output::closed, "Bad file descriptor"},
+                                                          {broken_output::full, "No space left on device"},
+                                                          {broken_output::no_reader, "Broken pipe"}};
+    for (const auto& args : paths) {
+        for (const auto& [how, reason] : ways) {
+            const run_result r = run_with_broken_stdout(args, how);
+            std::string words;
+            for (const std::string& a : args) words += " " + a;
+            if (args[0].starts_with("--bogus")) {
+                // A usage error writes nothing to stdout: its status stays 2.
+                EXPECT_EQ(r.status, 2) << words;
+                continue;
+            }
+            EXPECT_EQ(r.status, 2) << words << " / " << reason;
+            EXPECT_EQ(r.err, std::string("exp64: cannot write the output: ") + reason + "\n") << words;
+        }
     }
 }
 

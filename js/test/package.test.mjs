@@ -1,0 +1,114 @@
+// The package under Node's test runner: the engine checks, then what only
+// Node can check or what needs no other engine (argument errors, arrays
+// across the module's block, overlapping arrays, NaN bits, the module's
+// imports, the hash, the version).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import { runInNewContext } from 'node:vm';
+
+import { exp, expArray } from '../lib/math_kernel.js';
+import { streamArguments } from '../lib/argument_stream.js';
+import { sha256Hex } from '../lib/sha256.js';
+import { moduleBase64 } from '../dist/module.js';
+import { runEngineChecks } from './engine_checks.js';
+
+const repositoryFile = (path) => readFileSync(new URL(`../../${path}`, import.meta.url), 'utf8');
+const bits = (doubles) => new BigUint64Array(doubles.buffer, doubles.byteOffset, doubles.length);
+const doubles = (encodings) => new Float64Array(new BigUint64Array(encodings).buffer);
+
+test('stream digest and directed cases, as in every engine', () => {
+    const { lines, failures } = runEngineChecks({
+        directedCasesCsv: repositoryFile('tests/data/exp_directed_cases.csv'),
+        digestsText: repositoryFile('reproducibility/expected_digests.txt'),
+    });
+    assert.deepEqual(failures, [], lines.join('\n'));
+});
+
+test('expArray refuses what is not a Float64Array of the input length', () => {
+    const two = new Float64Array(2);
+    const cases = [
+        [[1, 2], undefined, TypeError, /input must be a Float64Array, not Array/],
+        [new Float32Array(2), undefined, TypeError, /input must be a Float64Array, not Float32Array/],
+        [new BigUint64Array(2), undefined, TypeError, /input must be a Float64Array/],
+        [undefined, undefined, TypeError, /input must be a Float64Array, not undefined/],
+        [{ length: 2, buffer: new ArrayBuffer(16) }, undefined, TypeError, /input must be a Float64Array, not Object/],
+        [two, [0, 0], TypeError, /output must be a Float64Array, not Array/],
+        [two, null, TypeError, /output must be a Float64Array, not null/],
+        [two, new Float64Array(3), RangeError, /output has 3 elements, input 2/],
+        [two, new Float64Array(0), RangeError, /output has 0 elements, input 2/],
+    ];
+    for (const [input, output, type, message] of cases) {
+        assert.throws(() => expArray(input, output), (e) => e instanceof type && message.test(e.message),
+                      `${String(input)} -> ${String(output)}`);
+    }
+});
+
+test('expArray gives exp\'s bits over several blocks, into any output, in place and overlapping', () => {
+    // Three blocks of the module's buffer and a partial one, so that every
+    // copy in and out is met.
+    const n = 3 * 8192 + 7;
+    const args = streamArguments(5000, n);
+    const expected = new Float64Array(n);
+    for (let i = 0; i < n; ++i) expected[i] = exp(args[i]);
+    const want = bits(expected).map((b) => ((b & 0x7FFFFFFFFFFFFFFFn) > 0x7FF0000000000000n ? 0x7FF8000000000000n : b));
+
+    assert.deepEqual(bits(expArray(args)), want, 'new output');
+    const inPlace = args.slice();
+    assert.equal(expArray(inPlace, inPlace), inPlace);
+    assert.deepEqual(bits(inPlace), want, 'in place');
+
+    // An output inside a larger array: nothing around it is written.
+    const padded = new Float64Array(n + 2).fill(-1);
+    const inside = padded.subarray(1, n + 1);
+    assert.equal(expArray(args, inside), inside);
+    assert.deepEqual(bits(inside), want, 'subarray output');
+    assert.deepEqual([padded[0], padded[n + 1]], [-1, -1], 'elements around the output');
+
+    // Views of one buffer one element apart, both ways round.
+    for (const [from, to] of [[0, 1], [1, 0]]) {
+        const shared = new Float64Array(n + 1);
+        const input = shared.subarray(from, from + n);
+        input.set(args);
+        expArray(input, shared.subarray(to, to + n));
+        assert.deepEqual(bits(shared.subarray(to, to + n)), want, `input at ${from}, output at ${to}`);
+    }
+    assert.equal(expArray(new Float64Array(0)).length, 0);
+});
+
+test('expArray takes a Float64Array of another realm', () => {
+    const other = runInNewContext('new Float64Array([1, -720])');
+    assert.equal(other instanceof Float64Array, false);
+    assert.deepEqual([...bits(expArray(other))], [0x4005BF0A8B14576An, 0x0000000993B4DC95n]);
+});
+
+test('every NaN expArray writes is 0x7FF8000000000000, and exp gives a NaN', () => {
+    const nans = [0x7FF8000000000000n, 0xFFF8000000000000n, 0x7FF0000000000001n, 0xFFF0000000000001n,
+                  0x7FF4000000000000n, 0x7FFFFFFFFFFFFFFFn, 0xFFFFFFFFFFFFFFFFn, 0x7FF8000000000001n];
+    const out = expArray(doubles(nans));
+    assert.deepEqual([...bits(out)], nans.map(() => 0x7FF8000000000000n));
+    for (const x of doubles(nans)) assert.ok(Number.isNaN(exp(x)));
+});
+
+test('the WebAssembly module imports nothing and exports only the routine and the loop', () => {
+    const module = new WebAssembly.Module(Buffer.from(moduleBase64, 'base64'));
+    assert.deepEqual(WebAssembly.Module.imports(module), []);
+    assert.deepEqual(WebAssembly.Module.exports(module).map((e) => `${e.kind} ${e.name}`).sort(),
+                     ['function array_block', 'function array_buffer', 'function exp', 'function exp_array', 'memory memory']);
+});
+
+test('SHA-256 agrees with node:crypto around the padding boundaries', () => {
+    const data = Buffer.alloc(1000003);
+    for (let i = 0; i < data.length; ++i) data[i] = (i * 131 + (i >> 8)) & 0xff;
+    for (const length of [0, 1, 55, 56, 63, 64, 65, 119, 120, 128, data.length]) {
+        const bytes = new Uint8Array(data.buffer, data.byteOffset, length);
+        assert.equal(sha256Hex(bytes), createHash('sha256').update(bytes).digest('hex'), `${length} bytes`);
+    }
+});
+
+test('package.json has the C library\'s version', () => {
+    const cmakeVersion = repositoryFile('CMakeLists.txt').match(/project\(\s*math_kernel\s+VERSION\s+([0-9.]+)/)?.[1];
+    assert.ok(cmakeVersion, 'no project(math_kernel VERSION ...) in CMakeLists.txt');
+    assert.equal(JSON.parse(readFileSync(new URL('../package.json', import.meta.url), 'utf8')).version, cmakeVersion);
+});

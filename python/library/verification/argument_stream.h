@@ -1,0 +1,1 @@
+../../../verification/argument_stream.h

@@ -1,0 +1,1 @@
+../../../verification/result_stream.h

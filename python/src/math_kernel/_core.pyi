@@ -1,0 +1,14 @@
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+exp: np.ufunc
+
+_FE_TONEAREST: int
+_FE_UPWARD: int
+_FE_DOWNWARD: int
+_FE_TOWARDZERO: int
+
+def _set_rounding(mode: int, /) -> int: ...
+def _stream_arguments(first: int, count: int, /) -> npt.NDArray[np.uint64]: ...
+def _stream_bytes(results: npt.ArrayLike, /) -> bytes: ...

@@ -1,0 +1,82 @@
+# The rows of the reproducibility matrix (MatrixRow.cmake says what each
+# option means). "library" rows are the library's own CMake build, with its
+# floating-point options; VENDORED rows compile src/e_exp.cpp with the row's
+# flags alone, as a consumer who vendors the source does.
+set(hostile "-O3 -ffp-contract=fast")
+
+matrix_row(x86-64-gcc-O0 PLATFORM "x86-64" COMPILER g++ FLAGS "-O0")
+matrix_row(x86-64-gcc-O2 PLATFORM "x86-64" COMPILER g++ FLAGS "-O2")
+matrix_row(x86-64-gcc-O3 PLATFORM "x86-64" COMPILER g++ FLAGS "-O3")
+matrix_row(x86-64-v3-gcc-O0 PLATFORM "x86-64-v3 (FMA)" COMPILER g++ FLAGS "-O0 -march=x86-64-v3")
+matrix_row(x86-64-v3-gcc-O2 PLATFORM "x86-64-v3 (FMA)" COMPILER g++ FLAGS "-O2 -march=x86-64-v3")
+matrix_row(x86-64-v3-gcc-O3 PLATFORM "x86-64-v3 (FMA)" COMPILER g++ FLAGS "-O3 -march=x86-64-v3")
+matrix_row(x86-64-clang-O0 PLATFORM "x86-64" COMPILER clang++ FLAGS "-O0")
+matrix_row(x86-64-clang-O2 PLATFORM "x86-64" COMPILER clang++ FLAGS "-O2")
+matrix_row(x86-64-clang-O3 PLATFORM "x86-64" COMPILER clang++ FLAGS "-O3")
+matrix_row(x86-64-v3-clang-O0 PLATFORM "x86-64-v3 (FMA)" COMPILER clang++ FLAGS "-O0 -march=x86-64-v3")
+matrix_row(x86-64-v3-clang-O2 PLATFORM "x86-64-v3 (FMA)" COMPILER clang++ FLAGS "-O2 -march=x86-64-v3")
+matrix_row(x86-64-v3-clang-O3 PLATFORM "x86-64-v3 (FMA)" COMPILER clang++ FLAGS "-O3 -march=x86-64-v3")
+matrix_row(x86-64-native-gcc-vendored PLATFORM "x86-64, this CPU" COMPILER g++ VENDORED FLAGS "-O3 -march=native -ffp-contract=fast")
+matrix_row(x86-64-native-clang-vendored PLATFORM "x86-64, this CPU" COMPILER clang++ VENDORED FLAGS "-O3 -march=native -ffp-contract=fast")
+matrix_row(x86-64-native-gcc-vendored-portable PLATFORM "x86-64, this CPU, portable C++ layout" COMPILER g++ VENDORED FLAGS "-O3 -march=native -ffp-contract=fast -DMATH_KERNEL_PORTABLE_LAYOUT")
+matrix_row(i686-sse2-gcc PLATFORM "i686, SSE2" TOOLCHAIN i686-linux-gnu FLAGS "-O2 -msse2 -mfpmath=sse")
+matrix_row(i686-x87-gcc PLATFORM "i686, x87 consumer" TOOLCHAIN i686-linux-gnu FLAGS "-O2 -mfpmath=387")
+matrix_row(i686-x87-gcc-vendored PLATFORM "i686, x87" TOOLCHAIN i686-linux-gnu VENDORED FLAGS "-O2 -mfpmath=387" EXPECT_REFUSAL "FLT_EVAL_METHOD is not 0")
+matrix_row(aarch64-gcc PLATFORM "aarch64 (qemu)" TOOLCHAIN aarch64-linux-gnu FLAGS "-O2")
+matrix_row(aarch64-clang PLATFORM "aarch64 (qemu)" TOOLCHAIN aarch64-linux-gnu COMPILER clang++ FLAGS "-O2")
+matrix_row(aarch64-gcc-vendored PLATFORM "aarch64 (qemu)" TOOLCHAIN aarch64-linux-gnu VENDORED FLAGS "${hostile}")
+matrix_row(aarch64-clang-vendored PLATFORM "aarch64 (qemu)" TOOLCHAIN aarch64-linux-gnu COMPILER clang++ VENDORED FLAGS "${hostile}")
+matrix_row(riscv64-gcc PLATFORM "riscv64 (qemu)" TOOLCHAIN riscv64-linux-gnu FLAGS "-O2")
+matrix_row(riscv64-clang PLATFORM "riscv64 (qemu)" TOOLCHAIN riscv64-linux-gnu COMPILER clang++ FLAGS "-O2")
+matrix_row(riscv64-gcc-vendored PLATFORM "riscv64 (qemu)" TOOLCHAIN riscv64-linux-gnu VENDORED FLAGS "${hostile}")
+matrix_row(riscv64-clang-vendored PLATFORM "riscv64 (qemu)" TOOLCHAIN riscv64-linux-gnu COMPILER clang++ VENDORED FLAGS "${hostile}")
+matrix_row(s390x-gcc PLATFORM "s390x, big-endian (qemu)" TOOLCHAIN s390x-linux-gnu FLAGS "-O2")
+matrix_row(s390x-clang PLATFORM "s390x, big-endian (qemu)" TOOLCHAIN s390x-linux-gnu COMPILER clang++ FLAGS "-O2")
+matrix_row(s390x-gcc-vendored PLATFORM "s390x, big-endian (qemu)" TOOLCHAIN s390x-linux-gnu VENDORED FLAGS "${hostile}")
+matrix_row(s390x-clang-vendored PLATFORM "s390x, big-endian (qemu)" TOOLCHAIN s390x-linux-gnu COMPILER clang++ VENDORED FLAGS "${hostile}")
+matrix_row(armel-gcc PLATFORM "armel, soft-float (qemu)" TOOLCHAIN arm-linux-gnueabi FLAGS "-O2" DIRECTIONS nearest FAULTS add sub)
+matrix_row(armel-gcc-vendored PLATFORM "armel, soft-float (qemu)" TOOLCHAIN arm-linux-gnueabi VENDORED FLAGS "${hostile}" DIRECTIONS nearest FAULTS add sub)
+matrix_row(ppc64le-gcc PLATFORM "ppc64le, POWER8+ (qemu)" TOOLCHAIN powerpc64le-linux-gnu FLAGS "-O2")
+matrix_row(ppc64le-clang PLATFORM "ppc64le, POWER8+ (qemu)" TOOLCHAIN powerpc64le-linux-gnu COMPILER clang++ FLAGS "-O2")
+matrix_row(ppc64le-gcc-vendored PLATFORM "ppc64le, POWER8+ (qemu)" TOOLCHAIN powerpc64le-linux-gnu VENDORED FLAGS "${hostile}")
+matrix_row(ppc64le-clang-vendored PLATFORM "ppc64le, POWER8+ (qemu)" TOOLCHAIN powerpc64le-linux-gnu COMPILER clang++ VENDORED FLAGS "${hostile}")
+matrix_row(ppc64-gcc PLATFORM "ppc64, big-endian (qemu)" TOOLCHAIN powerpc64-linux-gnu FLAGS "-O2")
+matrix_row(ppc64-clang PLATFORM "ppc64, big-endian (qemu)" TOOLCHAIN powerpc64-linux-gnu COMPILER clang++ FLAGS "-O2")
+matrix_row(ppc64-gcc-vendored PLATFORM "ppc64, big-endian (qemu)" TOOLCHAIN powerpc64-linux-gnu VENDORED FLAGS "${hostile}")
+matrix_row(ppc64-clang-vendored PLATFORM "ppc64, big-endian (qemu)" TOOLCHAIN powerpc64-linux-gnu COMPILER clang++ VENDORED FLAGS "${hostile}")
+matrix_row(armhf-gcc PLATFORM "armhf, VFPv4 + NEON (qemu)" TOOLCHAIN arm-linux-gnueabihf FLAGS "-O2")
+matrix_row(armhf-clang PLATFORM "armhf, VFPv4 + NEON (qemu)" TOOLCHAIN arm-linux-gnueabihf COMPILER clang++ FLAGS "-O2")
+matrix_row(armhf-gcc-vendored PLATFORM "armhf, VFPv4 + NEON (qemu)" TOOLCHAIN arm-linux-gnueabihf VENDORED FLAGS "${hostile}")
+matrix_row(armhf-clang-vendored PLATFORM "armhf, VFPv4 + NEON (qemu)" TOOLCHAIN arm-linux-gnueabihf COMPILER clang++ VENDORED FLAGS "${hostile}")
+matrix_row(mips64el-gcc PLATFORM "mips64el, n64 (qemu)" TOOLCHAIN mips64el-linux-gnuabi64 FLAGS "-O2" DIRECTIONS nearest)
+matrix_row(mips64el-clang PLATFORM "mips64el, n64 (qemu)" TOOLCHAIN mips64el-linux-gnuabi64 COMPILER clang++ FLAGS "-O2" DIRECTIONS nearest)
+matrix_row(mips64el-gcc-vendored PLATFORM "mips64el, n64 (qemu)" TOOLCHAIN mips64el-linux-gnuabi64 VENDORED FLAGS "${hostile}" DIRECTIONS nearest)
+matrix_row(mips64el-clang-vendored PLATFORM "mips64el, n64 (qemu)" TOOLCHAIN mips64el-linux-gnuabi64 COMPILER clang++ VENDORED FLAGS "${hostile}" DIRECTIONS nearest)
+matrix_row(wasm32-clang PLATFORM "wasm32 (Node)" TOOLCHAIN wasm32 FLAGS "-O2" DIRECTIONS nearest)
+matrix_row(wasm32-clang-vendored PLATFORM "wasm32 (Node)" TOOLCHAIN wasm32 VENDORED FLAGS "${hostile}" DIRECTIONS nearest)
+
+# The npm package in js/ (its WebAssembly module built from src/e_exp.cpp) in
+# five JavaScript engines: each row's command runs the package's engine
+# checks in that engine and prints the stream digest computed through
+# expArray, only when every check passed. One setup test builds the module
+# and installs the package's locked dev dependencies (npm ci) first.
+# WebAssembly rounds to nearest only.
+find_program(MATRIX_NODE node)
+if(MATRIX_NODE)
+    set(js ${PROJECT_SOURCE_DIR}/js)
+    add_test(NAME js.setup COMMAND sh -c "scripts/build.sh && npm ci --prefer-offline --no-audit --no-fund --loglevel=error"
+             WORKING_DIRECTORY ${js})
+    set_tests_properties(js.setup PROPERTIES FIXTURES_SETUP js LABELS "matrix;row:js-node;row:js-jsc;row:js-spidermonkey;row:js-chromium;row:js-firefox")
+    foreach(engine IN ITEMS "node|Node (V8), WebAssembly" "jsc|JavaScriptCore (jsc shell), WebAssembly"
+                            "spidermonkey|SpiderMonkey (js102 shell), WebAssembly"
+                            "chromium|Chromium, headless, WebAssembly" "firefox|Firefox ESR, headless, WebAssembly")
+        string(REPLACE "|" ";" engine "${engine}")
+        list(GET engine 0 name)
+        list(GET engine 1 platform)
+        matrix_command_row(js-${name} PLATFORM "${platform}" BUILD "npm package" DIRECTIONS nearest
+                           COMMAND ${MATRIX_NODE} ${js}/test/engines/run.mjs ${name})
+        set_tests_properties(js-${name}.digest.nearest PROPERTIES FIXTURES_REQUIRED js)
+    endforeach()
+else()
+    message(WARNING "No node on PATH: the JavaScript engine rows are not registered")
+endif()
