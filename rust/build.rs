@@ -1,0 +1,143 @@
+// Compiles the C library's own source (../src/e_exp.cpp and, with the `batch`
+// feature, ../src/batch/exp_batch.cpp) with the options its CMake build gives
+// it, and links the result statically into the crate. There is no copy of the
+// routine in Rust: the bits come from the one C++ source.
+//
+// The options below are those of cmake/FloatingPointDiscipline.cmake and
+// cmake/LibraryTarget.cmake; keep them in step. They come after the
+// consumer's CXXFLAGS on the compiler's command line, so they win over a
+// -ffp-contract=fast or -ffast-math there, as the CMake target options win
+// over CMAKE_CXX_FLAGS. The cc crate would put the CXXFLAGS last, so this
+// script takes them over and passes them itself, before its own.
+
+use std::env;
+use std::path::{Path, PathBuf};
+
+// Keep every binary64 operation exactly as written: no contraction into
+// fused multiply-adds, no fast-math rewrites, no optimisation that assumes
+// round-to-nearest or that flags are never read.
+const FLOATING_POINT_OPTIONS: &[&str] = &[
+    "-ffp-contract=off",
+    "-fno-fast-math",
+    "-fno-unsafe-math-optimizations",
+    "-fno-finite-math-only",
+    "-fsigned-zeros",
+    "-ftrapping-math",
+    "-frounding-math",
+];
+
+fn main() {
+    let consumer_flags = take_consumer_flags();
+    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let root = source_root(&manifest_dir);
+    let src = root.join("src");
+    let include = root.join("include");
+
+    let scalar = src.join("e_exp.cpp");
+    println!("cargo:rerun-if-env-changed=MATH_KERNEL_SOURCE_DIR");
+    // The whole folders (Cargo scans a folder for any change), so that a
+    // header the source starts to include later is watched too.
+    println!("cargo:rerun-if-changed={}", src.display());
+    println!("cargo:rerun-if-changed={}", include.display());
+
+    library_build(&src, &include, &consumer_flags).file(&scalar).compile("math_kernel");
+
+    if env::var_os("CARGO_FEATURE_BATCH").is_some() {
+        let batch = src.join("batch");
+        let mut build = library_build(&src, &include, &consumer_flags);
+        build.file(batch.join("exp_batch.cpp"));
+        // Highway's headers: the system's, or those under HWY_INCLUDE_DIR.
+        println!("cargo:rerun-if-env-changed=HWY_INCLUDE_DIR");
+        println!("cargo:rerun-if-env-changed=HWY_LIB_DIR");
+        if let Some(dir) = env::var_os("HWY_INCLUDE_DIR") {
+            build.include(dir);
+        }
+        // The kernel calls Highway's runtime (CPU detection, the dispatch
+        // table) and, through it, the C++ standard library.
+        build.cpp_link_stdlib(Some("stdc++"));
+        build.compile("math_kernel_batch");
+        if let Some(dir) = env::var_os("HWY_LIB_DIR") {
+            println!("cargo:rustc-link-search=native={}", PathBuf::from(dir).display());
+        }
+        println!("cargo:rustc-link-lib=hwy");
+    }
+}
+
+// The repository folder that holds src/ and include/: the crate's parent, or
+// MATH_KERNEL_SOURCE_DIR when a build moves the crate elsewhere.
+fn source_root(manifest_dir: &Path) -> PathBuf {
+    let root = match env::var_os("MATH_KERNEL_SOURCE_DIR") {
+        Some(dir) => PathBuf::from(dir),
+        None => manifest_dir.join(".."),
+    };
+    if !root.join("src").join("e_exp.cpp").is_file() {
+        eprintln!(
+            "math-kernel: no src/e_exp.cpp in {}. The crate compiles the C library's source from the \
+             repository it sits in; depend on it by path (or git) from a full checkout, or set \
+             MATH_KERNEL_SOURCE_DIR to the repository's top folder.",
+            root.display()
+        );
+        std::process::exit(1);
+    }
+    root
+}
+
+// The consumer's C++ flags, from the variable the cc crate would read (the
+// first set of CXXFLAGS_<target>, CXXFLAGS_<target with underscores>,
+// TARGET_CXXFLAGS or HOST_CXXFLAGS, CXXFLAGS), which are then removed from
+// this process's environment so that cc does not append them after the
+// library's options.
+fn take_consumer_flags() -> Vec<String> {
+    let target = env::var("TARGET").unwrap_or_default();
+    let host = env::var("HOST").unwrap_or_default();
+    let kind = if target == host { "HOST" } else { "TARGET" };
+    let names = [
+        format!("CXXFLAGS_{target}"),
+        format!("CXXFLAGS_{}", target.replace('-', "_")),
+        format!("{kind}_CXXFLAGS"),
+        "CXXFLAGS".to_string(),
+    ];
+    let mut flags = None;
+    for name in &names {
+        println!("cargo:rerun-if-env-changed={name}");
+        if let Ok(value) = env::var(name) {
+            flags.get_or_insert_with(|| value.split_whitespace().map(String::from).collect());
+        }
+        env::remove_var(name);
+    }
+    flags.unwrap_or_default()
+}
+
+// A C++20 build of library code: the consumer's flags, then the library's
+// options, which override them.
+fn library_build(src: &Path, include: &Path, consumer_flags: &[String]) -> cc::Build {
+    let mut build = cc::Build::new();
+    build
+        .cpp(true)
+        .std("c++20")
+        .include(include)
+        .include(src)
+        // The scalar routine needs no C++ runtime at all; the batch build
+        // asks for the standard library itself.
+        .cpp_link_stdlib(None)
+        .warnings(true);
+    for flag in consumer_flags {
+        build.flag(flag);
+    }
+    if build.get_compiler().is_like_msvc() {
+        build.flag("/fp:precise");
+        return build;
+    }
+    for option in FLOATING_POINT_OPTIONS {
+        build.flag(option);
+    }
+    // Hidden symbols except the exported C function, as in the CMake build.
+    build.flag("-fvisibility=hidden").flag("-fvisibility-inlines-hidden");
+    // 32-bit x86 defaults to the x87 unit, which keeps intermediates in
+    // 80-bit registers. SSE2 does binary64 arithmetic exactly.
+    let arch = env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default();
+    if arch == "x86" {
+        build.flag("-msse2").flag("-mfpmath=sse");
+    }
+    build
+}
