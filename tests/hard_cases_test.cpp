@@ -3,8 +3,8 @@
 // rounding boundary, where a routine whose error analysis is loose shows it. For
 // every one, in every rounding direction, the scalar routine and the batch library
 // return the bits of the independent model of the operation sequence, and MPFR
-// measures the error against the exact e^x. Under round-to-nearest the error must
-// stay below the bound docs/accuracy.md states as proved.
+// measures the error against the exact e^x, which must stay below the bounds
+// docs/accuracy.md states as proved (and below one ulp under round-to-nearest).
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -115,6 +115,8 @@ TEST_P(HardCases, ScalarAndBatchMatchTheModelAndTheErrorIsMeasured) {
                 hex(bits_of(worst_argument)).c_str(), worst_argument);
     if (mode == rounding::nearest) {
         EXPECT_LT(largest, MATH_KERNEL_PROVED_NEAREST_BOUND) << "at x = " << hex(bits_of(worst_argument));
+        // Below the proved bound, and below the one ulp measured everywhere.
+        EXPECT_LT(largest, 1.0) << "at x = " << hex(bits_of(worst_argument));
     } else {
         EXPECT_LT(largest, MATH_KERNEL_DIRECTED_BOUND) << "at x = " << hex(bits_of(worst_argument));
     }

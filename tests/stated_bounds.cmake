@@ -4,6 +4,7 @@
 #   Overall bound, directed rounding: <number> ulp
 # so that the tests compare against the document's figures, not copies.
 function(math_kernel_stated_bounds document nearest_var directed_var)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${document}")
     file(STRINGS "${document}" lines REGEX "^Overall (proved )?bound")
     set(nearest "")
     set(directed "")
