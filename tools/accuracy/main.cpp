@@ -209,7 +209,8 @@ int run(int argc, char** argv) {
         provenance += no_search ? std::string(" --no-search")
                                 : " --search-radius " + radius_text + " --structured-radius " + structured_text +
                                       " --search-rounds " + std::to_string(rounds) +
-                                      (search.slice_samples ? " --slice-samples " + slice_text : std::string());
+                                      (search.slice_samples ? " --slice-samples " + slice_text + " --slice-width " + shortest(slice_width)
+                                                           : std::string());
         if (rounding_text != "nearest") provenance += " --rounding " + rounding_text;
         provenance += " --worst-case-rows " + std::to_string(worst_rows);
         worst_file->write([&](std::ostream& out) { write_worst_cases(out, rows.cases(), provenance); });
