@@ -12,7 +12,7 @@ namespace math_kernel::detail::exp_constants {
 // Constants, as hexadecimal floating literals: each is exactly one binary64,
 // so the literal is its encoding and no decimal conversion can move a bit.
 // Tables are indexed by the argument's sign bit. proofs/ reads the same
-// literals from this file (proofs/exp_constants.py) for the error proofs.
+// literals from this file (proofs/exp_error.py) for the error proofs.
 
 constexpr double one = 1.0;
 constexpr double two = 2.0;
