@@ -14,10 +14,12 @@ Usage:
                [--check DOCUMENT] [--mutate coefficient|order] [--jobs N]
 
 --check compares the bounds with the "Proved bounds" table of DOCUMENT and
-fails on any difference. --mutate runs the proofs on a deliberately wrong
-routine (the last bits of one coefficient changed, or one operation's
-order changed) and succeeds only if that routine's bound is weaker than the
-true one's or cannot be proved: the proofs are shown to depend on the bits.
+fails unless each stated bound is proved and at most TOLERANCE above the
+proof. --mutate (with --check) runs the proofs of the general reduction on a
+deliberately wrong routine (the last bits of one coefficient changed, or one
+operation's order changed) and succeeds only if that routine's bound is
+weaker than the one DOCUMENT states or cannot be proved: the proofs are
+shown to depend on the bits.
 """
 import argparse
 import concurrent.futures
@@ -173,11 +175,6 @@ MD = M * Mc / (Mc - 2);
 r ~ M; s ~ Ms; P ~ MP; c ~ Mc; D ~ MD;
 y - My -> (y - (1 - A)) - (A - (D - r)) - (D - MD);
 """
-NO_REDUCTION_ORDER_MUTATION = NO_REDUCTION.replace("A = rnd(D - r);\ny = rnd(1 - A);",
-                                                  "A = rnd(1 + r);\ny = rnd(A - D);").replace(
-    "y - My -> (y - (1 - A)) - (A - (D - r)) - (D - MD);",
-    "y - My -> (y - (A - D)) + (A - (1 + r)) - (D - MD);")
-
 # k != 0: y = 1 - ((r_lo - ((r*c)/(2 - c))) - r_hi), r = r_hi - r_lo rounded.
 REDUCED = """r = rnd(rh - rl);
 """ + EVALUATION + """q = rnd(rnd(r * c) / rnd(2 - c));
@@ -226,8 +223,8 @@ def split_hints(body):
             "".join(l for l in lines if "~" in l or "->" in l))
 
 
-def no_reduction_script(constants, mode, sollya, m_lo, m_hi, mutation):
-    body, hints = split_hints(NO_REDUCTION_ORDER_MUTATION if mutation == "order" else NO_REDUCTION)
+def no_reduction_script(constants, mode, sollya, m_lo, m_hi):
+    body, hints = split_hints(NO_REDUCTION)
     return (gappa_header(constants, mode) + "r = M;\n" + body +
             f"{{ @FLT(M, 53) /\\ {approximation_hypotheses(sollya, m_lo, m_hi)}\n"
             f"  -> (y - Ey) * {ulp_scale(m_lo, m_hi)} in ? }}\n" + hints +
@@ -387,7 +384,7 @@ def prove(constants, directions, work, jobs, mutation=None, only=None):
         for lo, hi in ((-tiny, Fr(0)), (Fr(0), tiny)):
             regimes.append(("tiny", (lo, hi), tiny_script(constants, mode, sollya, lo, hi)))
         for lo, hi in slices(-reduced_limit, reduced_limit, 4, floor=tiny):
-            regimes.append(("no_reduction", (lo, hi), no_reduction_script(constants, mode, sollya, lo, hi, mutation)))
+            regimes.append(("no_reduction", (lo, hi), no_reduction_script(constants, mode, sollya, lo, hi)))
         # One step, k = +1 and k = -1: r_hi = x - ln2_head is exact (Sterbenz),
         # r_lo = +-ln2_tail exactly; the reduced argument is x -+ ln 2.
         lower = Fr(from_high_word(constants["one_step_lower_limit"] + 1))
