@@ -4,62 +4,50 @@
 #ifndef MATH_KERNEL_EXP_CONSTANTS_H
 #define MATH_KERNEL_EXP_CONSTANTS_H
 
-#include <bit>
 #include <cstdint>
 
 namespace math_kernel::detail::exp_constants {
 
 // ---------------------------------------------------------------------------
-// Constants. Each is written as its shortest round-tripping decimal and checked
-// against its encoding. Tables are indexed by the argument's sign bit.
-
-constexpr bool has_bits(double v, std::uint64_t bits) { return std::bit_cast<std::uint64_t>(v) == bits; }
+// Constants, as hexadecimal floating literals: each is exactly one binary64,
+// so the literal is its encoding and no decimal conversion can move a bit.
+// Tables are indexed by the argument's sign bit. proofs/ reads the same
+// literals from this file (proofs/exp_error.py) for the error proofs.
 
 constexpr double one = 1.0;
 constexpr double two = 2.0;
 
-// Squared to produce the overflow result; added to tiny arguments so that the
-// inexact flag is raised.
-constexpr double big_value = 1e+300;
-static_assert(has_bits(big_value, 0x7E37E43C8800759C));
+// 1e300 rounded: squared for the overflow result, added to tiny arguments to raise inexact.
+constexpr double big_value = 0x1.7e43c8800759cp+996;
 
-// Final factor 2^-1000 for results at or near the subnormal range.
-constexpr double two_pow_minus_1000 = 9.332636185032189e-302;
-static_assert(has_bits(two_pow_minus_1000, 0x0170000000000000));
+// 2^-1000: final factor for results at or near the subnormal range.
+constexpr double two_pow_minus_1000 = 0x1p-1000;
 
-// Largest argument with a finite result; smallest with a non-zero one.
-constexpr double overflow_threshold = 709.782712893384;
-static_assert(has_bits(overflow_threshold, 0x40862E42FEFA39EF));
-constexpr double underflow_threshold = -745.1332191019411;
-static_assert(has_bits(underflow_threshold, 0xC0874910D52D3051));
+// Largest argument whose e^x is finite (709.782712893384).
+constexpr double overflow_threshold = 0x1.62e42fefa39efp+9;
+// Smallest argument whose e^x rounds to a non-zero value (-745.1332191019411).
+constexpr double underflow_threshold = -0x1.74910d52d3051p+9;
 
-// 1/ln 2, to estimate k.
-constexpr double log2_e = 1.4426950408889634;
-static_assert(has_bits(log2_e, 0x3FF71547652B82FE));
+// 1/ln 2 rounded to nearest, to estimate k.
+constexpr double log2_e = 0x1.71547652b82fep+0;
 
 // ln 2 = ln2_head + ln2_tail to about 1.2e-26. ln2_head ends in 21 zero bits,
 // so k * ln2_head is exact for every |k| <= 1075 that occurs.
-constexpr double ln2_head[2] = {0.6931471803691238, -0.6931471803691238};
-static_assert(has_bits(ln2_head[0], 0x3FE62E42FEE00000) && has_bits(ln2_head[1], 0xBFE62E42FEE00000));
-constexpr double ln2_tail[2] = {1.9082149292705877e-10, -1.9082149292705877e-10};
-static_assert(has_bits(ln2_tail[0], 0x3DEA39EF35793C76) && has_bits(ln2_tail[1], 0xBDEA39EF35793C76));
+constexpr double ln2_head[2] = {0x1.62e42feep-1, -0x1.62e42feep-1};
+// The rest of ln 2 beyond ln2_head, rounded to nearest.
+constexpr double ln2_tail[2] = {0x1.a39ef35793c76p-33, -0x1.a39ef35793c76p-33};
 
 // Rounding offset: k = trunc(x/ln2 + 0.5*sign(x)).
-constexpr double signed_half[2] = {0.5, -0.5};
-static_assert(has_bits(signed_half[0], 0x3FE0000000000000) && has_bits(signed_half[1], 0xBFE0000000000000));
+constexpr double signed_half[2] = {0x1p-1, -0x1p-1};
 
-// s*P(s) ~ r*coth(r/2) - 2 on |r| <= 0.5*ln2. Close to, but deliberately not
-// equal to, the Taylor coefficients 1/6, -1/360, 1/15120, ...
-constexpr double poly_c1 = 0.16666666666666602;
-static_assert(has_bits(poly_c1, 0x3FC555555555553E));
-constexpr double poly_c2 = -0.0027777777777015593;
-static_assert(has_bits(poly_c2, 0xBF66C16C16BEBD93));
-constexpr double poly_c3 = 6.613756321437934e-05;
-static_assert(has_bits(poly_c3, 0x3F11566AAF25DE2C));
-constexpr double poly_c4 = -1.6533902205465252e-06;
-static_assert(has_bits(poly_c4, 0xBEBBBD41C5D26BF1));
-constexpr double poly_c5 = 4.1381367970572385e-08;
-static_assert(has_bits(poly_c5, 0x3E66376972BEA4D0));
+// s*P(s) ~ r*coth(r/2) - 2 on |r| <= 0.5*ln2, a minimax fit in s = r^2 close
+// to, but deliberately not equal to, the Taylor coefficients 1/6, -1/360,
+// 1/15120, -1/604800, 1/23950080. proofs/approximation.sollya bounds its error.
+constexpr double poly_c1 = 0x1.555555555553ep-3;    // ~ 1/6
+constexpr double poly_c2 = -0x1.6c16c16bebd93p-9;   // ~ -1/360
+constexpr double poly_c3 = 0x1.1566aaf25de2cp-14;   // ~ 1/15120
+constexpr double poly_c4 = -0x1.bbd41c5d26bf1p-20;  // ~ -1/604800
+constexpr double poly_c5 = 0x1.6376972bea4d0p-25;   // ~ 1/23950080
 
 // High-word limits of the regimes, compared against the magnitude's high word.
 constexpr std::uint32_t non_finite_exponent = 0x7FF00000;    // infinities and NaNs

@@ -19,8 +19,10 @@
 #include "exp_reference.h"
 #include "exp_reference.h"
 #include "math_kernel.h"
+#include "exp_model.h"
 #include "measured_functions.h"
 #include "test_support.h"
+#include "worst_case_search.h"
 
 namespace {
 
@@ -112,6 +114,49 @@ TEST(AccuracyTool, MeasuredFunctionsAreTheirLibraries) {
     }
     EXPECT_EQ(measured_functions()[1].name, "libm");
     EXPECT_EQ(measured_functions()[2].name, "sleef_u10");
+}
+
+// --rounding: the library's calls run under the chosen direction (the model
+// says which bits that gives), and "nearest" brings them back.
+TEST(AccuracyTool, CallsRunUnderTheChosenDirection) {
+    using math_kernel::verification::model_exp;
+    using math_kernel::verification::rounding;
+    const struct {
+        std::string_view name;
+        rounding mode;
+    } directions[] = {{"upward", rounding::upward}, {"downward", rounding::downward},
+                      {"toward_zero", rounding::toward_zero}, {"nearest", rounding::nearest}};
+    const double arguments[] = {1.0, -1.0, 0.25, 100.0, -709.0, 1e-10};
+    for (const auto& d : directions) {
+        math_kernel::accuracy::measure_under_rounding(d.name);
+        for (const double x : arguments) {
+            EXPECT_EQ(hex(bits_of(measured_functions()[0].evaluate(x))), hex(bits_of(model_exp(x, d.mode))))
+                << d.name << ", x = " << x;
+        }
+    }
+    EXPECT_THROW(math_kernel::accuracy::measure_under_rounding("sideways"), std::invalid_argument);
+}
+
+// The slice search measures arguments whose reduced argument is just above
+// -ln2/2: their results' significands lie from sqrt(2) up to sqrt(2) e^width.
+TEST(AccuracyTool, SliceSearchStaysInItsSlice) {
+    math_kernel::accuracy::search_settings settings;
+    settings.radius = 0;
+    settings.structured_radius = 0;
+    settings.slice_samples = 20000;
+    settings.slice_width = 0x1p-8;
+    settings.kept = 64;
+    const auto found = math_kernel::accuracy::search_worst_cases({}, settings);
+    EXPECT_GT(found.library.count(), 19000u);
+    ASSERT_EQ(found.worst.cases().size(), 64u);
+    for (const auto& c : found.worst.cases()) {
+        const double y = math_kernel::testing::from_bits(c.result_bits);
+        if (y < 0x1p-1022) continue;  // a subnormal result keeps too few bits to show it
+        int exponent = 0;
+        const double significand = 2 * std::frexp(y, &exponent);  // in [1, 2)
+        EXPECT_GE(significand, 1.4142135) << hex(c.argument_bits);
+        EXPECT_LT(significand, 1.4142136 * std::exp(0x1p-8)) << hex(c.argument_bits);
+    }
 }
 
 TEST(AccuracyTool, CountText) {

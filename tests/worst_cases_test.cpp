@@ -1,7 +1,7 @@
 // The worst cases found by the accuracy campaign (tests/data/exp_worst_cases.csv,
 // written by tools/accuracy): for each recorded argument, the library returns
 // the recorded bits, the independent model of the operation sequence agrees,
-// and MPFR measures the recorded error, below one ulp.
+// and MPFR measures the recorded error, below one ulp and below the proved bound.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -85,6 +85,8 @@ TEST(WorstCases, RecordedBitsAndErrorsHold) {
         EXPECT_EQ(hex(bits_of(modelled)), hex(row.result_bits)) << "model";
         const double error = math_kernel::verification::exp_error_in_ulps(x, from_bits(row.result_bits));
         EXPECT_LT(error, 1.0);
+        // The bound docs/accuracy.md states as proved must cover every error seen.
+        EXPECT_LE(error, MATH_KERNEL_PROVED_NEAREST_BOUND);
         EXPECT_NEAR(error, row.error_ulps, 1e-9);
         largest = std::fmax(largest, error);
     }

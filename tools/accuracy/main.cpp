@@ -93,6 +93,8 @@ int run(int argc, char** argv) {
                  "against MPFR's e^x, per range of arguments, and searches for the library's worst cases."};
     std::string samples_text = "1e6", window_text = "4096", seed_text = "1";
     std::string radius_text = "1024", structured_text = "64";
+    std::string slice_text = "0", rounding_text = "nearest";
+    double slice_width = search_settings{}.slice_width;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::size_t bins = 400;
     unsigned rounds = 3;
@@ -125,6 +127,17 @@ int run(int argc, char** argv) {
     app.add_option("--search-rounds", rounds, "rounds of exploring around the newest worst cases")
         ->check(CLI::Range(0, 1000))
         ->capture_default_str();
+    app.add_option("--slice-samples", slice_text,
+                   "random arguments just above (k+1/2)ln2, r in [-ln2/2, -ln2/2 + --slice-width), for every k")
+        ->capture_default_str();
+    app.add_option("--slice-width", slice_width, "width of that slice of r")
+        ->check(CLI::Range(0x1p-40, 0.6931471805599453))
+        ->capture_default_str();
+    app.add_option("--rounding", rounding_text,
+                   "rounding direction the functions run under: nearest, upward, downward, toward_zero "
+                   "(the error is always against the exact e^x)")
+        ->check(CLI::IsMember({"nearest", "upward", "downward", "toward_zero"}))
+        ->capture_default_str();
     app.add_option("--max-error", bound, "fail (exit status 1) unless every math_kernel error is below this many ulps");
     try {
         app.parse(argc, argv);
@@ -146,6 +159,10 @@ int run(int argc, char** argv) {
     search.structured_radius = count_option(structured_text, "--structured-radius", 0);
     if (search.radius > (std::uint64_t{1} << 24) || search.structured_radius > (std::uint64_t{1} << 24))
         throw usage_error{"--search-radius and --structured-radius must be at most 2^24"};
+    search.slice_samples = count_option(slice_text, "--slice-samples", 0);
+    search.slice_width = slice_width;
+    search.seed = campaign.seed;
+    measure_under_rounding(rounding_text);
     search.rounds = rounds;
     search.threads = threads;
     search.progress = campaign.progress;
@@ -191,7 +208,10 @@ int run(int argc, char** argv) {
                                  window_text;
         provenance += no_search ? std::string(" --no-search")
                                 : " --search-radius " + radius_text + " --structured-radius " + structured_text +
-                                      " --search-rounds " + std::to_string(rounds);
+                                      " --search-rounds " + std::to_string(rounds) +
+                                      (search.slice_samples ? " --slice-samples " + slice_text + " --slice-width " + shortest(slice_width)
+                                                           : std::string());
+        if (rounding_text != "nearest") provenance += " --rounding " + rounding_text;
         provenance += " --worst-case-rows " + std::to_string(worst_rows);
         worst_file->write([&](std::ostream& out) { write_worst_cases(out, rows.cases(), provenance); });
     }

@@ -2,7 +2,11 @@
 // never a value the compiler computed or an inline expansion of its own.
 #include "measured_functions.h"
 
+#include <atomic>
+#include <cfenv>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include <sleef.h>
 
@@ -16,9 +20,23 @@ namespace {
 double (*volatile libm_exp)(double) = static_cast<double (*)(double)>(&::exp);
 decltype(&Sleef_exp_u10) volatile sleef_exp = &Sleef_exp_u10;  // declared with a const-qualified return type
 
-double call_library(double x) { return __ieee754_exp(x); }
-double call_libm(double x) { return libm_exp(x); }
-double call_sleef(double x) { return sleef_exp(x); }
+std::atomic<int> call_direction{FE_TONEAREST};
+
+// f(x) under the chosen direction, and the caller's direction restored.
+template <typename Function>
+double under_direction(Function f, double x) {
+    const int direction = call_direction.load(std::memory_order_relaxed);
+    if (direction == FE_TONEAREST) return f(x);
+    const int saved = std::fegetround();
+    std::fesetround(direction);
+    const double y = f(x);
+    std::fesetround(saved);
+    return y;
+}
+
+double call_library(double x) { return under_direction([](double v) { return __ieee754_exp(v); }, x); }
+double call_libm(double x) { return under_direction([](double v) { return libm_exp(v); }, x); }
+double call_sleef(double x) { return under_direction([](double v) { return sleef_exp(v); }, x); }
 
 }  // namespace
 
@@ -29,6 +47,18 @@ const std::array<measured_function, function_count>& measured_functions() {
         {"sleef_u10", &call_sleef},
     }};
     return functions;
+}
+
+}  // namespace math_kernel::accuracy
+
+namespace math_kernel::accuracy {
+
+void measure_under_rounding(std::string_view direction) {
+    if (direction == "nearest") call_direction = FE_TONEAREST;
+    else if (direction == "upward") call_direction = FE_UPWARD;
+    else if (direction == "downward") call_direction = FE_DOWNWARD;
+    else if (direction == "toward_zero") call_direction = FE_TOWARDZERO;
+    else throw std::invalid_argument("unknown rounding direction '" + std::string(direction) + "'");
 }
 
 }  // namespace math_kernel::accuracy

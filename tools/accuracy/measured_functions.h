@@ -19,6 +19,11 @@ inline constexpr std::size_t library_function = 0;  // index of this library's r
 // This library's __ieee754_exp, the system libm's exp, SLEEF's Sleef_exp_u10.
 const std::array<measured_function, function_count>& measured_functions();
 
+// The rounding direction the three functions are called under, on every
+// thread, from now on: "nearest" (the default), "upward", "downward" or
+// "toward_zero". Only the calls change direction; the measurement does not.
+void measure_under_rounding(std::string_view direction);
+
 }  // namespace math_kernel::accuracy
 
 #endif  // MATH_KERNEL_TOOLS_MEASURED_FUNCTIONS_H

@@ -45,19 +45,20 @@ struct search_state {
     error_statistics library;
 };
 
-// Every argument of the windows between the underflow and overflow thresholds.
-void evaluate(const std::vector<window>& windows, const search_settings& settings, const std::string& label,
-              search_result& result) {
-    if (windows.empty()) return;
-    const std::uint64_t per_window = windows.front().size();  // all windows of a call have one radius
-    progress_bar progress(label, per_window * windows.size(), settings.progress);
+// Arguments argument_of(0 .. count-1) between the underflow and overflow
+// thresholds (nullopt: no argument at that index).
+template <typename ArgumentOf>
+void evaluate_arguments(std::uint64_t count, ArgumentOf argument_of, const search_settings& settings,
+                        const std::string& label, search_result& result) {
+    if (count == 0) return;
+    progress_bar progress(label, count, settings.progress);
     const auto states = run_in_chunks<search_state>(
-        per_window * windows.size(), settings.threads, progress,
+        count, settings.threads, progress,
         [&] { return std::make_unique<search_state>(settings.kept); },
         [&](search_state& state, std::uint64_t begin, std::uint64_t end) {
             const auto library = measured_functions()[library_function].evaluate;
             for (std::uint64_t i = begin; i < end; ++i) {
-                const std::optional<std::uint64_t> bits = windows[i / per_window].argument(i % per_window);
+                const std::optional<std::uint64_t> bits = argument_of(i);
                 if (!bits) continue;
                 const double x = std::bit_cast<double>(*bits);
                 if (!has_finite_result(x)) continue;
@@ -75,6 +76,40 @@ void evaluate(const std::vector<window>& windows, const search_settings& setting
     }
 }
 
+// Every argument of the windows.
+void evaluate(const std::vector<window>& windows, const search_settings& settings, const std::string& label,
+              search_result& result) {
+    if (windows.empty()) return;
+    const std::uint64_t per_window = windows.front().size();  // all windows of a call have one radius
+    evaluate_arguments(
+        per_window * windows.size(), [&](std::uint64_t i) { return windows[i / per_window].argument(i % per_window); },
+        settings, label, result);
+}
+
+std::uint64_t mix(std::uint64_t z) {  // splitmix64's finaliser
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+// Random arguments x = (k + 1/2) ln 2 + d, d uniform in [0, slice_width),
+// for k over the whole range. Such an x reduces to k + 1 (halves round away
+// from zero, for either sign) and r = d - ln2/2: the slice of the reduction
+// interval where e^r lies just above 1/sqrt(2), in the binade below 1, and
+// where the error analysis leaves the most room (the sum that forms the
+// result has terms with half its ulp, and |r| is largest). The windows of
+// the structured round cover only a few thousand encodings of it per k;
+// the largest errors are spread over the whole slice.
+std::optional<std::uint64_t> slice_argument(std::uint64_t seed, double width, std::uint64_t i) {
+    const std::uint64_t h = mix(seed * 0x9E3779B97F4A7C15u + 2 * i + 1);
+    const std::uint64_t g = mix(h + 0x632BE59BD9B4E019u);
+    const int k = -1076 + static_cast<int>(h % 2101);
+    const double d = static_cast<double>(g >> 11) * 0x1p-53 * width;
+    const double x = (k + 0.5) * ln2 + d;
+    if (!has_finite_result(x)) return std::nullopt;
+    return std::bit_cast<std::uint64_t>(x);
+}
+
 }  // namespace
 
 search_result search_worst_cases(const std::vector<found_case>& seeds, const search_settings& settings) {
@@ -90,6 +125,10 @@ search_result search_worst_cases(const std::vector<found_case>& seeds, const sea
         }
     }
     evaluate(windows, settings, "structured", result);
+    evaluate_arguments(
+        settings.slice_samples,
+        [&](std::uint64_t i) { return slice_argument(settings.seed, settings.slice_width, i); }, settings,
+        "slice above (k+1/2)ln2", result);
 
     // Then around the worst cases known, each explored once.
     std::set<std::uint64_t> explored;
