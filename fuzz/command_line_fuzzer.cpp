@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const exp64::options& o = *r.parsed;
         check(r.exit_status == 0 && r.standard_output.empty() && r.standard_error.empty());
         if (o.stream_count) check(spelt(region, "--stream", std::to_string(*o.stream_count)));
-        for (const auto& named : exp64::rounding_names) {
+        for (const auto& named : exp64::rounding_directions) {
             if (named.mode == o.mode && named.mode != exp64::rounding::nearest) {
                 check(spelt(region, "--round", named.name));
             }

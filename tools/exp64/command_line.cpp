@@ -175,8 +175,8 @@ command_line_result read_command_line(int argc, const char* const* argv) {
         o.format = f->format;
     }
     if (app.count("--round")) {
-        const named_rounding* r = find_name(rounding_names, rounding_name);
-        if (!r) return usage_error(unknown_name("--round", rounding_names, rounding_name));
+        const auto* r = find_name(rounding_directions, rounding_name);
+        if (!r) return usage_error(unknown_name("--round", rounding_directions, rounding_name));
         o.mode = r->mode;
     }
     if (app.count("--stream")) {

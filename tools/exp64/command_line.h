@@ -34,15 +34,9 @@ struct command_line_result {
 
 command_line_result read_command_line(int argc, const char* const* argv);
 
-// The names --round and --format accept, exactly as written here.
-struct named_rounding {
-    std::string_view name;
-    rounding mode;
-};
-inline constexpr named_rounding rounding_names[] = {{"nearest", rounding::nearest},
-                                                    {"up", rounding::upward},
-                                                    {"down", rounding::downward},
-                                                    {"zero", rounding::toward_zero}};
+// The names --round accepts are those of the shared rounding directions
+// (nearest, up, down, zero); --format's are these, exactly as written here.
+using math_kernel::verification::rounding_directions;
 struct named_format {
     std::string_view name;
     output_format format;

@@ -3,11 +3,12 @@
 #ifndef EXP64_EVALUATION_H
 #define EXP64_EVALUATION_H
 
-#include "binary64_mpfr.h"  // the rounding directions shared with the references
+#include "rounding_direction.h"  // the rounding directions shared with the tests and references
 
 namespace exp64 {
 
 using math_kernel::verification::rounding;
+using math_kernel::verification::scoped_rounding;  // sets the thread's direction for a scope
 
 // The IEEE exception flags, independent of <cfenv>'s platform values.
 enum ieee_flag : unsigned {
@@ -28,17 +29,6 @@ struct evaluation {
 // The caller's environment must be round-to-nearest.
 evaluation evaluate(double x, rounding mode, bool watch_flags) noexcept;
 
-// Sets the calling thread's rounding direction for the scope's lifetime.
-class scoped_rounding {
-public:
-    explicit scoped_rounding(rounding mode) noexcept;
-    ~scoped_rounding();
-    scoped_rounding(const scoped_rounding&) = delete;
-    scoped_rounding& operator=(const scoped_rounding&) = delete;
-
-private:
-    int saved_;
-};
 
 }  // namespace exp64
 
