@@ -29,6 +29,7 @@
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
 #include "result_stream.h"
+#include "rounding_direction.h"
 
 #ifndef MATH_KERNEL_VERSION
 #error "MATH_KERNEL_VERSION must name the C library's version"
@@ -224,27 +225,14 @@ PyMODINIT_FUNC PyInit__core() {
         Py_DECREF(module);
         return nullptr;
     }
-    // The directions as <cfenv> numbers, -1 where the platform has none.
-#ifdef FE_TONEAREST
-    const long nearest = FE_TONEAREST;
-#else
-    const long nearest = -1;
-#endif
-#ifdef FE_UPWARD
-    const long up = FE_UPWARD;
-#else
-    const long up = -1;
-#endif
-#ifdef FE_DOWNWARD
-    const long down = FE_DOWNWARD;
-#else
-    const long down = -1;
-#endif
-#ifdef FE_TOWARDZERO
-    const long zero = FE_TOWARDZERO;
-#else
-    const long zero = -1;
-#endif
+    // The directions as <cfenv> numbers, -1 where the platform has none,
+    // from the library's one table of rounding directions.
+    using math_kernel::verification::direction_of;
+    using math_kernel::verification::rounding;
+    const long nearest = direction_of(rounding::nearest).macro;
+    const long up = direction_of(rounding::upward).macro;
+    const long down = direction_of(rounding::downward).macro;
+    const long zero = direction_of(rounding::toward_zero).macro;
     if (add_int(module, "_FE_TONEAREST", nearest) < 0 || add_int(module, "_FE_UPWARD", up) < 0 ||
         add_int(module, "_FE_DOWNWARD", down) < 0 || add_int(module, "_FE_TOWARDZERO", zero) < 0 ||
         PyModule_AddStringConstant(module, "__version__", MATH_KERNEL_VERSION) < 0) {

@@ -1,0 +1,1 @@
+../../../verification/rounding_direction.h
