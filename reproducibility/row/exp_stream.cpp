@@ -13,11 +13,7 @@ int main(int argc, char** argv) {
     using namespace math_kernel;
     row::row_options o;
     if (!row::parse_row_options(argc, argv, "exp_stream", true, false, o)) return row::exit_usage;
-    if (const auto outcome = row::try_rounding_direction(*o.direction); outcome != row::direction_outcome::set) {
-        std::fprintf(stderr, "exp_stream: the platform does not offer rounding direction '%s': %s\n", o.direction->name,
-                     row::describe(outcome));
-        return row::exit_direction_refused;
-    }
+    if (!row::apply_rounding_direction(o, "exp_stream")) return row::exit_direction_refused;
     constexpr std::uint64_t block = 1 << 14;
     std::vector<unsigned char> bytes(block * verification::stream_record_size);
     for (std::uint64_t first = 0; first < o.count; first += block) {

@@ -43,11 +43,7 @@ int check_from_stdin() {
 int main(int argc, char** argv) {
     row::row_options o;
     if (!row::parse_row_options(argc, argv, "platform_probe", false, true, o)) return row::exit_usage;
-    if (const auto outcome = row::try_rounding_direction(*o.direction); outcome != row::direction_outcome::set) {
-        std::fprintf(stderr, "platform_probe: the platform does not offer rounding direction '%s': %s\n", o.direction->name,
-                     row::describe(outcome));
-        return row::exit_direction_refused;
-    }
+    if (!row::apply_rounding_direction(o, "platform_probe")) return row::exit_direction_refused;
     if (o.check) return check_from_stdin();
     for (std::size_t i = 0; i < probe::probe_case_count; ++i) {
         if (!emit(probe::probe_case_at(i))) return 1;

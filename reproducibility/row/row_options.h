@@ -65,6 +65,17 @@ inline bool parse_row_options(int argc, char** argv, const char* program, bool t
     return true;
 }
 
+// Sets the direction the options name and checks that the platform's
+// arithmetic follows it; otherwise says why not. The programs then exit with
+// exit_direction_refused, which the matrix reads as "not offered".
+inline bool apply_rounding_direction(const row_options& o, const char* program) {
+    const direction_outcome outcome = try_rounding_direction(*o.direction);
+    if (outcome == direction_outcome::set) return true;
+    std::fprintf(stderr, "%s: the platform does not offer rounding direction '%s': %s\n", program, o.direction->name,
+                 describe(outcome));
+    return false;
+}
+
 }  // namespace math_kernel::row
 
 #endif  // MATH_KERNEL_ROW_OPTIONS_H
