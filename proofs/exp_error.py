@@ -9,6 +9,12 @@ routine's binary64 operations in its order, and runs them. Gappa's conclusion
 for each is a bound, in ulps of the exact e^x (the ulp of its binade, never
 below 2^-1074, as the accuracy tool measures), on |result - e^x|.
 
+Under round-to-nearest, where e^r < 1 and k != 0, the slices with the
+largest errors are also proved a second way (reduced_split_script): Gappa
+bounds the value before the last two roundings and the magnitudes that fix
+their grids, and final_roundings_bound() bounds those roundings exactly by
+enumeration. A slice keeps the smaller of its proved bounds.
+
 Usage:
   exp_error.py [--work DIR] [--directions nearest,upward,...]
                [--check DOCUMENT] [--mutate coefficient|order] [--jobs N]
@@ -317,8 +323,8 @@ def reduced_split_script(constants, mode, sollya, m_lo, m_hi, rl_range, reductio
     hypotheses = (f"@FLT(rh, 53) /\\ @FLT(rl, 53) /\\ rl in [{gappa_number(rl_range[0])}, {gappa_number(rl_range[1])}]"
                   f" /\\ (rh - rl) - M in [-{d}, {d}] /\\ {approximation_hypotheses(sollya, m_lo, m_hi)}")
     goal = " /\\ ".join(f"{g} in ?" for g in SPLIT_GOALS)
-    return (gappa_header(constants, "nearest") + SPLIT_BODY + f"{{ {hypotheses}\n  -> {goal} }}\n" + SPLIT_HINTS +
-            f"$ M in {INTERNAL_SPLIT};\n")
+    # The slices are narrow enough that Gappa needs no bisection of its own.
+    return gappa_header(constants, "nearest") + SPLIT_BODY + f"{{ {hypotheses}\n  -> {goal} }}\n" + SPLIT_HINTS
 
 
 def nearest_even(value, grid):
@@ -496,7 +502,7 @@ def slices(lo, hi, count, floor=Fr(0)):
 # and cut where B - r_hi crosses 1/4 (e^r = 3/4) and q crosses 2^-5, so that
 # a piece keeps one grid for each. At k = -1022 the final rounding into the
 # subnormal spacing leaves a wide margin: one piece.
-SPLIT_EDGES = (Fr(-34, 100), Fr(-33, 100), Fr(-32, 100), Fr(-30, 100), Fr(-2877, 10000), Fr(-261, 1000))
+SPLIT_EDGES = (Fr(-345, 1000), Fr(-34, 100), Fr(-33, 100), Fr(-32, 100), Fr(-30, 100), Fr(-2877, 10000), Fr(-261, 1000))
 
 
 def split_slices(m_lo, fine=True):
