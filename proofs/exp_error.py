@@ -318,7 +318,8 @@ r ~ M; s ~ Ms; P ~ MP; c ~ Mc; q ~ Mq;
 SPLIT_GOALS = ("(v - Ey) * 1b53", "B", "rh", "B - rh")
 
 
-def reduced_split_script(constants, mode, sollya, m_lo, m_hi, rl_range, reduction_error):
+def reduced_split_script(constants, sollya, m_lo, m_hi, rl_range, reduction_error):
+    """Round-to-nearest only: final_roundings_bound() is about ties to even."""
     d = gappa_number(up_dyadic(reduction_error))
     hypotheses = (f"@FLT(rh, 53) /\\ @FLT(rl, 53) /\\ rl in [{gappa_number(rl_range[0])}, {gappa_number(rl_range[1])}]"
                   f" /\\ (rh - rl) - M in [-{d}, {d}] /\\ {approximation_hypotheses(sollya, m_lo, m_hi)}")
@@ -589,7 +590,7 @@ def prove(constants, directions, work, jobs, mutation=None, only=None):
             for regime, m_lo, rl, error in split_regimes:
                 for lo, hi in split_slices(m_lo, regime != "subnormal_k-1022"):
                     regimes.append((regime + "/split", (lo, hi), reduced_split_script(
-                        constants, mode, sollya, lo, hi, rl, error)))
+                        constants, sollya, lo, hi, rl, error)))
         # Subnormal range (k < -1021): k = -1022 and -1023 alone, where y's
         # error still weighs, the rest together.
         for name, t in (("subnormal_k-1022", (Fr(2) ** -1022, Fr(2) ** -1022)),
