@@ -9,6 +9,12 @@ routine's binary64 operations in its order, and runs them. Gappa's conclusion
 for each is a bound, in ulps of the exact e^x (the ulp of its binade, never
 below 2^-1074, as the accuracy tool measures), on |result - e^x|.
 
+Under round-to-nearest, where e^r < 1 and k != 0, the slices with the
+largest errors are also proved a second way (reduced_split_script): Gappa
+bounds the value before the last two roundings and the magnitudes that fix
+their grids, and final_roundings_bound() bounds those roundings exactly by
+enumeration. A slice keeps the smaller of its proved bounds.
+
 Usage:
   exp_error.py [--work DIR] [--directions nearest,upward,...]
                [--check DOCUMENT] [--mutate coefficient|order] [--jobs N]
@@ -262,6 +268,144 @@ def reduced_script(constants, mode, sollya, m_lo, m_hi, rl_range, reduction_erro
             f"My - Ey -> ((My - Ey) / Ey) * Ey;\n$ M in {INTERNAL_SPLIT};\n")
 
 
+# The same routine for the slices where e^r < 1, analysed in two parts.
+# Gappa bounds v - e^M, with v = 1 - (B - r_hi) the value the last two
+# roundings (A = B - r_hi rounded, then y = 1 - A rounded) start from, and
+# proves the magnitudes of B, r_hi and B - r_hi, which fix the grids these
+# values lie on. final_roundings_bound() then bounds y - v exactly, through
+# the grids, instead of as two independent worst cases (0.25 + 0.5 ulp).
+# The hints give Gappa the structure of q's error: the roundings of the
+# division at the computed c (q - Dq), c's own error through the exact
+# identity Dq - Rq = 2r (c - Rc) / ((2 - c)(2 - Rc)) (no interval
+# dependency on c), and the reduced argument's rounding through the divided
+# difference H of q(r) = r c(r) / (2 - c(r)): Rq - Mq = (r - M) H, H ~ e^r - 1.
+SPLIT_BODY = """r = rnd(rh - rl);
+s = rnd(r * r);
+P = rnd(C1 + rnd(s * rnd(C2 + rnd(s * rnd(C3 + rnd(s * rnd(C4 + rnd(s * C5))))))));
+SP = rnd(s * P);
+c = rnd(r - SP);
+RC = rnd(r * c);
+TC = rnd(2 - c);
+q = rnd(RC / TC);
+B = rnd(rl - q);
+v = 1 - (B - rh);
+Ms = M * M;
+MP = C1 + Ms * (C2 + Ms * (C3 + Ms * (C4 + Ms * C5)));
+Mc = M - Ms * MP;
+My = 1 + M + M * Mc / (2 - Mc);
+Mq = M * Mc / (2 - Mc);
+Rs = r * r;
+RP = C1 + Rs * (C2 + Rs * (C3 + Rs * (C4 + Rs * C5)));
+Rc = r - Rs * RP;
+Rq = r * Rc / (2 - Rc);
+Dq = r * c / (2 - c);
+DQ = C1 + C2 * (Rs + Ms) + C3 * (Rs * Rs + Rs * Ms + Ms * Ms) + C4 * (Rs * Rs * Rs + Rs * Rs * Ms + Rs * Ms * Ms + Ms * Ms * Ms)
+   + C5 * (Rs * Rs * Rs * Rs + Rs * Rs * Rs * Ms + Rs * Rs * Ms * Ms + Rs * Ms * Ms * Ms + Ms * Ms * Ms * Ms);
+H = (2 * Rc + 2 * M * (1 - (r + M) * DQ) - Rc * Mc) / ((2 - Rc) * (2 - Mc));
+"""
+SPLIT_HINTS = """v - Ey -> (v - My) + (My - Ey);
+My - Ey -> ((My - Ey) / Ey) * Ey;
+v - My -> ((rh - rl) - M) - (B - (rl - q)) + (q - Dq) + (Dq - Rq) + (Rq - Mq);
+Rq - Mq -> (r - M) * H;
+r - M -> (r - (rh - rl)) + ((rh - rl) - M);
+Dq - Rq -> 2 * r * (c - Rc) / ((2 - c) * (2 - Rc));
+c - Rc -> (c - (r - SP)) - (SP - Rs * RP);
+q - Dq -> (q - RC / TC) + (RC - r * c) / TC - Dq * (TC - (2 - c)) / TC;
+rh - rl -> ((rh - rl) - M) + M;
+B - rh -> (B - (rl - q)) - ((rh - rl) - M) - M - q;
+r ~ M; s ~ Ms; P ~ MP; c ~ Mc; q ~ Mq;
+"""
+SPLIT_GOALS = ("(v - Ey) * 1b53", "B", "rh", "B - rh")
+
+
+def reduced_split_script(constants, sollya, m_lo, m_hi, rl_range, reduction_error):
+    """Round-to-nearest only: final_roundings_bound() is about ties to even."""
+    d = gappa_number(up_dyadic(reduction_error))
+    hypotheses = (f"@FLT(rh, 53) /\\ @FLT(rl, 53) /\\ rl in [{gappa_number(rl_range[0])}, {gappa_number(rl_range[1])}]"
+                  f" /\\ (rh - rl) - M in [-{d}, {d}] /\\ {approximation_hypotheses(sollya, m_lo, m_hi)}")
+    goal = " /\\ ".join(f"{g} in ?" for g in SPLIT_GOALS)
+    # The slices are narrow enough that Gappa needs no bisection of its own.
+    return gappa_header(constants, "nearest") + SPLIT_BODY + f"{{ {hypotheses}\n  -> {goal} }}\n" + SPLIT_HINTS
+
+
+def nearest_even(value, grid):
+    """value rounded to the nearest multiple of grid, ties to an even multiple."""
+    n = value / grid
+    whole = math.floor(n)
+    if n - whole > Fr(1, 2) or (n - whole == Fr(1, 2) and whole % 2):
+        whole += 1
+    return whole * grid
+
+
+def final_roundings_bound(first_grid, grids):
+    """The largest |w - v| for v a multiple of first_grid and w = v rounded to
+    nearest (ties to even) to each of grids in turn, by enumeration.
+
+    Each rounding commutes with a translation by an even multiple of its
+    grid, so the error is periodic with period 2 * max(grids) and one period
+    holds every case. In the routine the roundings are binary64 ones of
+    values inside one binade, where the binary64 numbers are exactly the
+    multiples of the binade's ulp and an even significand is an even
+    multiple: A = B - r_hi rounded (grid: the ulp of the binade of B - r_hi),
+    then y = 1 - A (1 - A is in [1/2, 1], grid 2^-53; 1 - A rounded from
+    1 - (B - r_hi) to A's grid is 1 - (A rounded), since 1 is an even
+    multiple of that grid), and, at k = -1022, the rounding into the
+    subnormal spacing (y's grid 2^-52)."""
+    if any(g < first_grid or g % first_grid for g in grids):
+        fail("internal: the grids must be multiples of the first one")
+    period = 2 * max(grids)
+    worst = Fr(0)
+    for j in range(int(period / first_grid)):
+        v = j * first_grid
+        w = v
+        for grid in grids:
+            w = nearest_even(w, grid)
+        worst = max(worst, abs(w - v))
+    return worst
+
+
+def binade(value):
+    """The exponent e with 2^e <= value < 2^(e+1), exactly, for value > 0."""
+    value = Fr(value)
+    e = math.floor(math.log2(value))
+    while Fr(2) ** e > value:
+        e -= 1
+    while Fr(2) ** (e + 1) <= value:
+        e += 1
+    return e
+
+
+def grid_of_binary64(lo, hi):
+    """The spacing every normal binary64 in [lo, hi], an interval away from 0, is a multiple of."""
+    low = min(abs(lo), abs(hi))
+    if lo <= 0 <= hi or low < Fr(2) ** -1022:
+        return None
+    return Fr(2) ** (binade(low) - 52)
+
+
+def split_bound(results, subnormal):
+    """The bound of a split slice, in the regime's ulps, from Gappa's
+    results: |v - e^M| plus the final roundings' exact worst case."""
+    try:
+        xv = max(abs(x) for x in results["(v-Ey)*1b53"])
+        b, rh, t = results["B"], results["rh"], results["B-rh"]
+    except KeyError:
+        return None
+    grid_b, grid_rh = grid_of_binary64(*b), grid_of_binary64(*rh)
+    if grid_b is None or grid_rh is None or not (0 < t[0] <= t[1] < Fr(1, 2)):
+        return None
+    first = min(grid_b, grid_rh)
+    # A = B - r_hi rounded: the grid of each binade [2^e, 2^(e+1)) that
+    # B - r_hi can lie in (a rounding up to 2^(e+1) lands on that grid too).
+    lemma = Fr(0)
+    for e in range(binade(t[0]), binade(t[1]) + 1):
+        grids = [Fr(2) ** (e - 52), Fr(2) ** -53] + ([Fr(2) ** -52] if subnormal else [])
+        lemma = max(lemma, final_roundings_bound(min(first, grids[0]), grids))
+    if subnormal:
+        return xv / 2 + lemma * Fr(2) ** 52
+    return xv + lemma * Fr(2) ** 53
+
+
 def k_estimate_script(constants, mode, sollya, x_lo, x_hi, half):
     err = sollya["log2_e_error"]
     lo, hi = down_dyadic(-err[1]), up_dyadic(-err[0])  # log2_e - 1/ln2
@@ -298,22 +442,33 @@ RESULT = re.compile(r"in \[" + NUMBER + ", " + NUMBER + r"\]")
 POINT = re.compile(r"in " + NUMBER + r"\s*$", re.M)
 
 
+LINE = re.compile(r"^\s+(.+?) in \[" + NUMBER + ", " + NUMBER + r"\]", re.M)
+
+
 def run_gappa(job):
+    """Runs one script: (name, first goal's bound or None, error text, {goal: bound})."""
     name, script, work = job
     path = os.path.join(work, name.replace("/", "_") + ".g")
     with open(path, "w") as out:
         out.write(script)
     result = subprocess.run(GAPPA + [path], capture_output=True, text=True, timeout=600)
     output = result.stdout + result.stderr
+    if result.returncode == 0 and "not trivially equal" in output:
+        # A hint that is not an identity would make the result meaningless.
+        return name, None, "a rewriting hint is not an identity:\n" + output[:2000], {}
+    goals = {}
+    if result.returncode == 0:
+        for expression, lo, hi in LINE.findall(output):
+            goals[expression.replace(" ", "")] = (dyadic(lo), dyadic(hi))
     match = RESULT.search(output)
     if result.returncode == 0 and match:
-        return name, (dyadic(match.group(1)), dyadic(match.group(2))), None
+        return name, (dyadic(match.group(1)), dyadic(match.group(2))), None, goals
     point = POINT.search(output) if result.returncode == 0 else None
     if point:
         v = dyadic(point.group(1))
-        return name, (v, v), None
+        return name, (v, v), None, goals
     lines = [l for l in output.splitlines() if "assumed to be nonzero" not in l and "no need for" not in l]
-    return name, None, "\n".join(lines[-4:])
+    return name, None, "\n".join(lines[-4:]), goals
 
 
 # ---------------------------------------------------------------------------
@@ -342,6 +497,33 @@ def slices(lo, hi, count, floor=Fr(0)):
     return sorted(pieces)
 
 
+# The slices of the split analysis: r from the regime's lower limit up to
+# the end of the second of its direct slices (the two whose direct bounds
+# pass one ulp), finer toward the lower limit, where the errors are largest,
+# and cut where B - r_hi crosses 1/4 (e^r = 3/4) and q crosses 2^-5, so that
+# a piece keeps one grid for each. At k = -1022 the final rounding into the
+# subnormal spacing leaves a wide margin: one piece.
+SPLIT_EDGES = (Fr(-345, 1000), Fr(-34, 100), Fr(-33, 100), Fr(-32, 100), Fr(-30, 100), Fr(-2877, 10000), Fr(-261, 1000))
+
+
+def split_slices(m_lo, fine=True):
+    magnitude = -m_lo
+    top = -down_dyadic(Fr(1, 8) + (magnitude - Fr(1, 8)) * 2 / 4, 40)  # as slices() cuts
+    edges = [down_dyadic(e, 20) for e in SPLIT_EDGES] if fine else []
+    edges = [m_lo] + sorted(set(e for e in edges if m_lo < e < top)) + [top]
+    return list(zip(edges, edges[1:]))
+
+
+def covers(interval, pieces):
+    """Whether the pieces, together, cover the interval."""
+    reach = interval[0]
+    for lo, hi in sorted(pieces):
+        if lo > reach:
+            return False
+        reach = max(reach, hi)
+    return reach >= interval[1]
+
+
 def prove(constants, directions, work, jobs, mutation=None, only=None):
     os.makedirs(work, exist_ok=True)
     ln2_hi = Fr(6931471805599454, 10 ** 16)  # > ln 2
@@ -363,7 +545,7 @@ def prove(constants, directions, work, jobs, mutation=None, only=None):
         lemma_jobs.append((f"{mode}_k_negative", k_estimate_script(constants, mode, sollya, Fr(-746), Fr(-1), "-0.5"), work))
         lemma_jobs.append((f"{mode}_r_lo", rl_rounding_script(constants, mode), work))
     with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
-        lemmas = {name: (bound, error) for name, bound, error in pool.map(run_gappa, lemma_jobs)}
+        lemmas = {name: (bound, error) for name, bound, error, _ in pool.map(run_gappa, lemma_jobs)}
     for name, (bound, error) in lemmas.items():
         if bound is None:
             fail(f"lemma {name} not proved:\n{error}")
@@ -381,6 +563,8 @@ def prove(constants, directions, work, jobs, mutation=None, only=None):
         rl_range = (-1075 * tail, 1075 * tail)
 
         regimes = []
+        split_regimes = [("general", -general_limit, rl_range, general_reduction_error),
+                         ("subnormal_k-1022", -general_limit, rl_range, general_reduction_error)]
         for lo, hi in ((-tiny, Fr(0)), (Fr(0), tiny)):
             regimes.append(("tiny", (lo, hi), tiny_script(constants, mode, sollya, lo, hi)))
         for lo, hi in slices(-reduced_limit, reduced_limit, 4, floor=tiny):
@@ -395,9 +579,18 @@ def prove(constants, directions, work, jobs, mutation=None, only=None):
                 regimes.append((f"one_step_k{'+' if sign > 0 else '-'}1", (lo, hi),
                                 reduced_script(constants, mode, sollya, lo, hi, (sign * tail, sign * tail), split,
                                                mutation)))
+            split_regimes.append((f"one_step_k{'+' if sign > 0 else '-'}1", down_dyadic(m_lo),
+                                  (sign * tail, sign * tail), split))
         for lo, hi in slices(-general_limit, general_limit, 4):
             regimes.append(("general", (lo, hi), reduced_script(constants, mode, sollya, lo, hi, rl_range,
                                                                general_reduction_error, mutation)))
+        if mode == "nearest" and mutation != "order":
+            # The split analysis models the routine's own final sum, so the
+            # regrouped routine of the order mutation has only the direct one.
+            for regime, m_lo, rl, error in split_regimes:
+                for lo, hi in split_slices(m_lo, regime != "subnormal_k-1022"):
+                    regimes.append((regime + "/split", (lo, hi), reduced_split_script(
+                        constants, sollya, lo, hi, rl, error)))
         # Subnormal range (k < -1021): k = -1022 and -1023 alone, where y's
         # error still weighs, the rest together.
         for name, t in (("subnormal_k-1022", (Fr(2) ** -1022, Fr(2) ** -1022)),
@@ -421,18 +614,33 @@ def prove(constants, directions, work, jobs, mutation=None, only=None):
     with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
         outcomes = list(pool.map(run_gappa, [(n, s, w) for n, s, w, *_ in jobs_list]))
     # A slice proved two ways keeps the smaller bound.
+    # A split slice covers the direct slices inside it.
     alternatives = {}
-    for (name, _, _, mode, regime, interval), (_, bound, error) in zip(jobs_list, outcomes):
+    split_results = []
+    for (name, _, _, mode, regime, interval), (_, bound, error, goals) in zip(jobs_list, outcomes):
         if regime.endswith("/normal") and bound is not None:
             alternatives[(regime.split("/")[0], mode, interval)] = max(abs(bound[0]), abs(bound[1]))
+        if regime.endswith("/split") and error is None:
+            base = regime.split("/")[0]
+            value = split_bound(goals, base == "subnormal_k-1022")
+            if value is not None:
+                split_results.append((base, mode, interval, value))
     table = {}
-    for (name, _, _, mode, regime, interval), (_, bound, error) in zip(jobs_list, outcomes):
-        if regime.endswith("/normal"):
+    for (name, _, _, mode, regime, interval), (_, bound, error, _) in zip(jobs_list, outcomes):
+        if "/" in regime:
             continue
         value = None if bound is None else max(abs(bound[0]), abs(bound[1]))
         other = alternatives.get((regime, mode, interval))
         if other is not None and (value is None or other < value):
             value, error = other, None
+        # The slice as the union of split slices that cover it: the largest of their bounds.
+        covering = [(i, v) for b, m, i, v in split_results if b == regime and m == mode and
+                    i[1] > interval[0] and i[0] < interval[1]]
+        if covering and min(i[0] for i, _ in covering) <= interval[0] and max(i[1] for i, _ in covering) >= interval[1] \
+                and covers(interval, [i for i, _ in covering]):
+            other = max(v for _, v in covering)
+            if value is None or other < value:
+                value, error = other, None
         entry = table.setdefault((regime, mode), {"bound": Fr(0), "failed": [], "pieces": []})
         entry["pieces"].append((interval, value))
         if value is None:
