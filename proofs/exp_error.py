@@ -137,23 +137,24 @@ def gappa_number(value):
     return f"{value.numerator}b-{den.bit_length() - 1}"
 
 
+def _dyadic(value, to_integer, bits_kept):
+    """value rounded by to_integer to a multiple of 2^(e - bits_kept), where
+    2^e <= |value| < 2^(e + 1)."""
+    value = Fr(value)
+    if value == 0:
+        return value
+    scale = Fr(2) ** (math.floor(math.log2(abs(value))) - bits_kept)
+    return to_integer(value / scale) * scale
+
+
 def up_dyadic(value, bits_kept=60):
     """A dyadic number >= value (for hypotheses that must hold)."""
-    value = Fr(value)
-    if value <= 0:
-        return -down_dyadic(-value, bits_kept)
-    e = math.floor(math.log2(value)) - bits_kept
-    scale = Fr(2) ** e
-    return math.ceil(value / scale) * scale
+    return _dyadic(value, math.ceil, bits_kept)
 
 
 def down_dyadic(value, bits_kept=60):
-    value = Fr(value)
-    if value <= 0:
-        return -up_dyadic(-value, bits_kept)
-    e = math.floor(math.log2(value)) - bits_kept
-    scale = Fr(2) ** e
-    return math.floor(value / scale) * scale
+    """A dyadic number <= value."""
+    return _dyadic(value, math.floor, bits_kept)
 
 
 def gappa_header(constants, mode):
