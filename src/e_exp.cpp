@@ -3,8 +3,8 @@
 // The method and its operation sequence are in exp_sequence.h, written once
 // for this run-time routine and for the constexpr math_kernel::exp. This file
 // gives the sequence the machine it runs on here: the optimisation barriers,
-// the register layout of the integer steps, and the operations that exist for
-// their IEEE flags.
+// the register layout of the integer steps, and the overflow product, which
+// exists for its IEEE flags.
 //
 // Reproducibility is the point of this file: every arithmetic operation of
 // the sequence is one binary64 operation, rounded by itself, executed at run
@@ -46,4 +46,23 @@ struct run_time_machine : run_time_barriers, register_layout {
 
 }  // namespace
 
-extern "C" MATH_KERNEL_API double __ieee754_exp(double x) { return exp_steps<run_time_machine>(x); }
+// Never inlined or analysed into a caller, even where this file is compiled
+// together with it (a unity build, link-time optimisation): the caller's own
+// arithmetic on the result could then be fused with the routine's last
+// operation, a - e^x with the overflow product or with the multiplication
+// by 2^-1000 into one fused multiply-add, and the caller's bits would change.
+// In the usual build the call is an external one anyway; the machine code of
+// the routine is the same.
+#if defined(__clang__)
+#define MATH_KERNEL_OPAQUE_CALL __attribute__((noinline))
+#elif defined(__GNUC__)
+#define MATH_KERNEL_OPAQUE_CALL __attribute__((noipa))
+#elif defined(_MSC_VER)
+#define MATH_KERNEL_OPAQUE_CALL __declspec(noinline)
+#else
+#define MATH_KERNEL_OPAQUE_CALL
+#endif
+
+extern "C" MATH_KERNEL_API MATH_KERNEL_OPAQUE_CALL double __ieee754_exp(double x) {
+    return exp_steps<run_time_machine>(x);
+}

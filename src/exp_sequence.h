@@ -20,10 +20,11 @@
 //     scaled_plus_offset, truncate_and_convert, add_to_exponent, k_plus,
 //     k_register_from, k_value): portable_layout below, or the vector-register
 //     forms on x86, which compute the same values;
-//   - the results that exist for their IEEE flags (the overflow, the
-//     inexact sum of tiny arguments, the quieting of a NaN): a constant
-//     evaluation has no flags and may not overflow, so there they are the
-//     values alone.
+//   - the overflow result, which exists for its IEEE flags: a constant
+//     evaluation has no flags and may not overflow, so there it is +inf
+//     alone (the inexact sum of tiny arguments goes through runtime_value,
+//     and the quieting of a NaN is chosen below by is_constant_evaluated,
+//     since the compilers refuse arithmetic that makes a NaN).
 //
 // So the run-time routine and the constexpr math_kernel::exp share each
 // operation, operand and rounding, and cannot drift apart.
