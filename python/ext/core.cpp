@@ -123,11 +123,19 @@ PyObject* set_rounding(PyObject*, PyObject* arg) {
         return nullptr;
     }
     if (mode != inherit_rounding) {
+        // Refused unless the platform sets it and its arithmetic follows it
+        // (some accept a direction and go on rounding to nearest).
+        const math_kernel::verification::rounding_direction* direction = nullptr;
+        for (const auto& d : math_kernel::verification::rounding_directions) {
+            if (d.macro != -1 && d.macro == mode) direction = &d;
+        }
         const int saved = std::fegetround();
-        const bool settable = std::fesetround(static_cast<int>(mode)) == 0;
+        const auto outcome = direction ? math_kernel::verification::try_rounding_direction(*direction)
+                                       : math_kernel::verification::direction_outcome::unavailable;
         std::fesetround(saved);
-        if (!settable) {
-            PyErr_Format(PyExc_ValueError, "this platform cannot set the rounding direction %ld", mode);
+        if (outcome != math_kernel::verification::direction_outcome::set) {
+            PyErr_Format(PyExc_ValueError, "this platform cannot set the rounding direction %ld: %s", mode,
+                         math_kernel::verification::describe(outcome));
             return nullptr;
         }
     }
