@@ -5,9 +5,9 @@
 //
 // The options below are those of cmake/FloatingPointDiscipline.cmake and
 // cmake/LibraryTarget.cmake; keep them in step. They come after the
-// consumer's CXXFLAGS on the compiler's command line, so they win over a
-// -ffp-contract=fast or -ffast-math there, as the CMake target options win
-// over CMAKE_CXX_FLAGS. The cc crate would put the CXXFLAGS last, so this
+// consumer's CPPFLAGS and CXXFLAGS on the compiler's command line, so they win
+// over a -ffp-contract=fast or -ffast-math there, as the CMake target options
+// win over CMAKE_CXX_FLAGS. The cc crate would put those flags last, so this
 // script takes them over and passes them itself, before its own.
 
 use std::env;
@@ -82,30 +82,32 @@ fn source_root(manifest_dir: &Path) -> PathBuf {
     root
 }
 
-// The consumer's C++ flags, from the variable the cc crate would read (the
-// first set of CXXFLAGS_<target>, CXXFLAGS_<target with underscores>,
-// TARGET_CXXFLAGS or HOST_CXXFLAGS, CXXFLAGS), which are then removed from
-// this process's environment so that cc does not append them after the
+// The consumer's preprocessor and C++ flags, from every variable the cc
+// crate reads for them (CPPFLAGS and CXXFLAGS, each plain, HOST_/TARGET_, and
+// suffixed with the target, with '-' and '.' as they are and as '_'), the
+// generic ones first, as cc joins them. All are then removed from this
+// process's environment, so that cc does not append them after the
 // library's options.
 fn take_consumer_flags() -> Vec<String> {
     let target = env::var("TARGET").unwrap_or_default();
     let host = env::var("HOST").unwrap_or_default();
     let kind = if target == host { "HOST" } else { "TARGET" };
-    let names = [
-        format!("CXXFLAGS_{target}"),
-        format!("CXXFLAGS_{}", target.replace('-', "_")),
-        format!("{kind}_CXXFLAGS"),
-        "CXXFLAGS".to_string(),
-    ];
-    let mut flags = None;
-    for name in &names {
-        println!("cargo:rerun-if-env-changed={name}");
-        if let Ok(value) = env::var(name) {
-            flags.get_or_insert_with(|| value.split_whitespace().map(String::from).collect());
+    let target_underscored = target.replace(['-', '.'], "_");
+    let mut flags = Vec::new();
+    for base in ["CPPFLAGS", "CXXFLAGS"] {
+        let mut names = vec![base.to_string(), format!("{kind}_{base}"), format!("{base}_{target_underscored}")];
+        if target_underscored != target {
+            names.push(format!("{base}_{target}"));
         }
-        env::remove_var(name);
+        for name in &names {
+            println!("cargo:rerun-if-env-changed={name}");
+            if let Ok(value) = env::var(name) {
+                flags.extend(value.split_whitespace().map(String::from));
+            }
+            env::remove_var(name);
+        }
     }
-    flags.unwrap_or_default()
+    flags
 }
 
 // A C++20 build of library code: the consumer's flags, then the library's

@@ -38,6 +38,9 @@ mod fe {
     pub const INEXACT: i32 = 0x10;
 }
 
+#[cfg(not(any(target_arch = "x86_64", target_arch = "x86", target_arch = "aarch64", target_arch = "arm")))]
+compile_error!("the rounding-direction tests need this architecture's <fenv.h> values in tests/common/mod.rs");
+
 /// The four rounding directions, by the names of the digest file.
 pub const DIRECTIONS: [(&str, i32); 4] =
     [("nearest", fe::TONEAREST), ("up", fe::UPWARD), ("down", fe::DOWNWARD), ("zero", fe::TOWARDZERO)];
