@@ -5,7 +5,7 @@
 // - a reading is accepted but a value it holds is not spelt, exactly and in
 //   its canonical form, after its option in the words ("--round 2" read as
 //   down, "--stream 010" read as 8);
-// - the numbers to evaluate are not the non-option words, in order;
+// - the numbers to evaluate do not stand among the words, in order;
 // - help or version text comes without a word that asks for it;
 // - a refusal has no message, or an exit status other than 2.
 #include <cstddef>

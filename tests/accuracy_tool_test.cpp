@@ -17,7 +17,6 @@
 #include "argument_stream.h"
 #include "count_text.h"
 #include "exp_reference.h"
-#include "exp_reference.h"
 #include "math_kernel.h"
 #include "exp_model.h"
 #include "measured_functions.h"

@@ -57,8 +57,9 @@ constexpr const char* rounding_name(rounding mode) noexcept {
     return "nearest";
 }
 
-static_assert(static_cast<int>(rounding::nearest) == 0 && static_cast<int>(rounding::upward) == 1 &&
-              static_cast<int>(rounding::downward) == 2 && static_cast<int>(rounding::toward_zero) == 3,
+static_assert(rounding_directions[0].mode == rounding::nearest && rounding_directions[1].mode == rounding::upward &&
+                  rounding_directions[2].mode == rounding::downward &&
+                  rounding_directions[3].mode == rounding::toward_zero,
               "rounding_directions is indexed by the enumeration");
 
 constexpr const rounding_direction& direction_of(rounding mode) noexcept {

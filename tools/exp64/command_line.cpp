@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cfenv>
 #include <charconv>
 #include <sstream>
 
@@ -39,38 +40,40 @@ constexpr const char* examples =
     "Exit status: 0 when every input was a number, 1 when some were not, 2 for a\n"
     "usage or I/O error.\n";
 
-// Options that take a value, as the next word or after '='.
-struct value_option {
+// The long options as the pre-pass below reads them: whether each takes a
+// value (as the next word or after '='). The flags take none.
+struct known_option {
     std::string_view name;
-    const char* needs;  // what the value must be, for the message when it is missing
+    bool takes_value;
 };
-constexpr value_option value_options[] = {
-    {"--format", "one of text, csv, json"},
-    {"--round", "one of nearest, up, down, zero"},
-    {"--stream", "a count"},
+constexpr known_option known_options[] = {
+    {"--format", true}, {"--round", true},    {"--stream", true},   {"--flags", false},
+    {"--ulp", false},   {"--help", false},    {"--version", false},
 };
-const value_option* value_option_named(std::string_view word) {
-    for (const value_option& v : value_options) {
-        if (v.name == word) return &v;
-    }
-    return nullptr;
-}
 
 template <std::size_t N, typename Named>
-std::string name_list(const Named (&names)[N]) {
+std::string name_list(const Named (&names)[N], std::string_view separator = ", ") {
     std::string list;
-    for (const Named& n : names) list += (list.empty() ? "" : ", ") + std::string(n.name);
+    for (const Named& n : names) list += (list.empty() ? "" : std::string(separator)) + std::string(n.name);
     return list;
 }
+
+// What the value of a value option must be, for the message when it is missing.
+std::string needed_value(std::string_view option) {
+    if (option == "--format") return "one of " + name_list(format_names);
+    if (option == "--round") return "one of " + name_list(rounding_directions);
+    return "a count";
+}
+
+constexpr const char* count_rule = "decimal digits without a sign or leading zeros, at most 18446744073709551615";
 
 command_line_result usage_error(const std::string& message) {
     return {std::nullopt, 2, {}, "exp64: " + message + "\n"};
 }
 
-// The entry of `names` spelt exactly `value`, or a message naming the value
-// and every name there is.
+// The entry of `names` spelt exactly `value`, or nullptr.
 template <std::size_t N, typename Named>
-const Named* find_name(const Named (&names)[N], const std::string& value) {
+const Named* find_name(const Named (&names)[N], std::string_view value) {
     for (const Named& n : names) {
         if (n.name == value) return &n;
     }
@@ -99,7 +102,8 @@ std::optional<std::uint64_t> parse_count(std::string_view text) noexcept {
 // option: it starts with '-' and does not read as a number or start like one.
 //
 // CLI11 gets each option value as "--option=value", so that no value is read
-// as an option of its own ("--stream -1") and an empty one stays a value.
+// as an option of its own ("--stream -1"). A missing or empty value, and a
+// value given to a flag, are refused here.
 // Values are taken as text and checked here, not by CLI11, which would read
 // "010" as octal, wrap counts beyond 2^64 and accept the numbers behind the
 // names of a mapping ("--round 2").
@@ -123,18 +127,18 @@ command_line_result read_command_line(int argc, const char* const* argv) {
             // A missing or empty value is an error for every option; the
             // message says what the value should have been.
             const std::size_t equals = word.find('=');
-            if (const value_option* v = value_option_named(word.substr(0, equals))) {
-                const bool inline_value = equals != std::string_view::npos;
+            const bool inline_value = equals != std::string_view::npos;
+            const known_option* known = find_name(known_options, word.substr(0, equals));
+            if (known && known->takes_value) {
                 if (inline_value ? equals + 1 == word.size() : i + 1 == argc || argv[i + 1][0] == '\0') {
-                    return usage_error(std::string(v->name) + " needs a value: " + v->needs);
+                    return usage_error(std::string(known->name) + " needs a value: " + needed_value(known->name));
                 }
                 option_words.push_back(inline_value ? std::string(word) : std::string(word) + "=" + argv[++i]);
-            } else if (equals != std::string_view::npos && word.starts_with("--")) {
+            } else if (known && inline_value) {
                 // CLI11 would read "--ulp=0" as off and "--ulp=48814" as on.
-                return usage_error(std::string(word.substr(0, equals)) + " takes no value (got " +
-                                   quote_text(word) + ")");
+                return usage_error(std::string(known->name) + " takes no value (got " + quote_text(word) + ")");
             } else {
-                option_words.emplace_back(word);
+                option_words.emplace_back(word);  // unknown options are CLI11's to refuse
             }
         } else {
             o.arguments.emplace_back(word);
@@ -147,9 +151,9 @@ command_line_result read_command_line(int argc, const char* const* argv) {
     std::string format_name, rounding_name, stream_text;
     app.add_option("--format", format_name,
                    "text (default): X -> e^X (ENCODING); csv: with a header line; json: one object per line")
-        ->option_text("text|csv|json");
+        ->option_text(name_list(format_names, "|"));
     app.add_option("--round", rounding_name, "the rounding direction of the evaluation (default nearest)")
-        ->option_text("nearest|up|down|zero");
+        ->option_text(name_list(rounding_directions, "|"));
     app.add_flag("--flags", o.show_flags, "list the IEEE flags the call raised");
     app.add_flag("--ulp", o.show_ulps,
                  "add the error in ulps against MPFR's e^X, and how many ulps the result is from MPFR's "
@@ -157,7 +161,7 @@ command_line_result read_command_line(int argc, const char* const* argv) {
     app.add_option("--stream", stream_text,
                    "write the reproducibility stream instead: e^x for the first N arguments of the "
                    "deterministic argument stream, 8 bytes little-endian each, NaNs as 0x7FF8000000000000; "
-                   "N is decimal digits without leading zeros, at most 18446744073709551615")
+                   "N is " + std::string(count_rule))
         ->option_text("N");
 
     try {
@@ -177,14 +181,21 @@ command_line_result read_command_line(int argc, const char* const* argv) {
     if (app.count("--round")) {
         const auto* r = find_name(rounding_directions, rounding_name);
         if (!r) return usage_error(unknown_name("--round", rounding_directions, rounding_name));
+        // A direction the platform lacks, or accepts and ignores, would give
+        // round-to-nearest results under its name. The caller runs under
+        // round-to-nearest, which is restored after the check.
+        const auto outcome = math_kernel::verification::try_rounding_direction(*r);
+        std::fesetround(FE_TONEAREST);
+        if (outcome != math_kernel::verification::direction_outcome::set) {
+            return usage_error("--round " + std::string(r->name) + ": this platform does not offer it (" +
+                               math_kernel::verification::describe(outcome) + ")");
+        }
         o.mode = r->mode;
     }
     if (app.count("--stream")) {
         o.stream_count = parse_count(stream_text);
         if (!o.stream_count) {
-            return usage_error("--stream: " + quote_text(stream_text) +
-                               " is not a count: decimal digits without a sign or leading zeros, "
-                               "at most 18446744073709551615");
+            return usage_error("--stream: " + quote_text(stream_text) + " is not a count: " + count_rule);
         }
     }
     // Checked here rather than with CLI11's excludes(), which would clutter

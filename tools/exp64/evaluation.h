@@ -29,7 +29,6 @@ struct evaluation {
 // The caller's environment must be round-to-nearest.
 evaluation evaluate(double x, rounding mode, bool watch_flags) noexcept;
 
-
 }  // namespace exp64
 
 #endif  // EXP64_EVALUATION_H

@@ -40,10 +40,6 @@ void record_writer::header() {
     out_.append('\n');
 }
 
-namespace {
-
-}  // namespace
-
 // std::to_chars without a format gives the fewest significant digits that
 // read back to the same bits, in fixed or scientific notation, whichever is
 // shorter. But in fixed notation it writes integers exactly: 2^65 as

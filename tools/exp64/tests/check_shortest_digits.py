@@ -77,7 +77,8 @@ def main():
 
     for f in failures[:20]:
         print(f)
-    print(f"{len(failures)} of {3 * len(arguments)} lines' numbers are not the shortest digits")
+    # Seven numbers per argument: one in text, three each in CSV and JSON.
+    print(f"{len(failures)} of {7 * len(arguments)} printed numbers are not the shortest digits")
     sys.exit(1 if failures else 0)
 
 
