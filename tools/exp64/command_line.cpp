@@ -130,7 +130,11 @@ command_line_result read_command_line(int argc, const char* const* argv) {
             const bool inline_value = equals != std::string_view::npos;
             const known_option* known = find_name(known_options, word.substr(0, equals));
             if (known && known->takes_value) {
-                if (inline_value ? equals + 1 == word.size() : i + 1 == argc || argv[i + 1][0] == '\0') {
+                // "--stream -- 1 --help": the "--" ends the options, so the
+                // count is missing; taken as the value, it would leave
+                // "--help" to be read as an option after the end of options.
+                if (inline_value ? equals + 1 == word.size()
+                                 : i + 1 == argc || argv[i + 1][0] == '\0' || std::string_view(argv[i + 1]) == "--") {
                     return usage_error(std::string(known->name) + " needs a value: " + needed_value(known->name));
                 }
                 option_words.push_back(inline_value ? std::string(word) : std::string(word) + "=" + argv[++i]);

@@ -289,6 +289,8 @@ TEST(Exp64Command, OptionValuesAreReadExactlyOrRefused) {
         {{"--stream", ""}, 2, "exp64: --stream needs a value: a count\n", 0},
         {{"--stream="}, 2, "exp64: --stream needs a value: a count\n", 0},
         {{"--stream"}, 2, "exp64: --stream needs a value: a count\n", 0},
+        {{"--stream", "--", "1", "--help"}, 2, "exp64: --stream needs a value: a count\n", 0},
+        {{"--format", "--", "--version"}, 2, "exp64: --format needs a value: one of text, csv, json\n", 0},
         {{"--round", "2"}, 2, "exp64: --round: \"2\"" + directions, 0},
         {{"--round", "1"}, 2, "exp64: --round: \"1\"" + directions, 0},  // the direction forgotten
         {{"--round", "UP", "1"}, 2, "exp64: --round: \"UP\"" + directions, 0},
