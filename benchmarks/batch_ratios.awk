@@ -8,7 +8,9 @@
 #   AVX2 batch ns/elem on the mixed array <= 1.5 x on the general array;
 #   scalar loop ns/elem >= 4 x AVX2 batch ns/elem, on the general array.
 # A candidate that was skipped (an instruction set this CPU lacks) is listed
-# with the benchmark's own message.
+# with the benchmark's own message. Last, the throughput probes of the
+# kernel's instructions in cycles, and the kernel's time per vector against
+# the probe of its whole instruction mix.
 #
 # Usage: jq -r -f medians.jq results.json | awk [-v add_cycles=N] -f medians.awk -f batch_ratios.awk
 #   add_cycles: the latency of a binary64 addition on the CPU (default 3).
@@ -47,6 +49,33 @@ function goals(general, mixed, title,    avx2, scalar, mvec, mixed_avx2, measure
         ratio(median_of("batch/" mixed "/batch_avx3"), median_of("batch/" mixed "/libmvec_avx2"))
 }
 
+# The throughput probes (port_throughput.cpp), in cycles, and the AVX2
+# kernel's cycles per vector of four lanes on the general array beside the
+# probe of its instruction mix: how close the kernel comes to the port bound
+# of its operations on this core.
+function probes(    n, i, name, t, kernel, bound) {
+    if (median_of("throughput/kernel_mix") <= 0) return
+    print "Throughput of the kernel's AVX2 instructions, independent of each other (cycles):"
+    n = split("vmulpd_normal_result vmulpd_subnormal_result vaddpd vdivpd vroundpd vpand store_256 load_256", names, " ")
+    for (i = 1; i <= n; ++i) {
+        t = median_of("throughput/" names[i])
+        if (t > 0) printf "  %-26s %5.2f per instruction\n", names[i], t / cycle
+    }
+    n = split("reduction_mix_registers reduction_mix finishing_mix_registers finishing_mix kernel_mix_registers kernel_mix", names, " ")
+    for (i = 1; i <= n; ++i) {
+        t = median_of("throughput/" names[i])
+        if (t > 0) printf "  %-26s %5.2f per vector\n", names[i], t / cycle
+    }
+    # ns/elem is in nanoseconds, the probes' counters in seconds.
+    kernel = median_of("batch/general/batch_avx2") * 4e-9
+    bound = median_of("throughput/kernel_mix")
+    if (kernel > 0) {
+        printf "  AVX2 kernel, general array %5.2f per vector: %.0f %% of the mix's rate; the mix alone would give %.3f ns per element, %s x libmvec\n",
+            kernel / cycle, 100 * bound / kernel, bound * 1e9 / 4, ratio(bound * 1e9 / 4, median_of("batch/general/libmvec_avx2"))
+    }
+    print ""
+}
+
 END {
     read_clock("batch_ratios.awk")
     printf "Medians of %s repetitions; c = cycles per element.\n\n", repetitions
@@ -54,4 +83,6 @@ END {
     table("general_1e6", "mixed_1e6", "10^6-element arrays (8 MB each way):")
     goals("general", "mixed", "4096 elements")
     goals("general_1e6", "mixed_1e6", "10^6 elements")
+    print ""
+    probes()
 }

@@ -4,7 +4,7 @@
 #   jq -r -f medians.jq results.json | awk -f medians.awk -f ratios.awk
 #
 # It collects, per run name, the median of the run's time counter (per_call,
-# per_op or ns/elem, whichever the benchmark reports), the error message of a
+# per_op, per_vector or ns/elem, whichever the benchmark reports), the error message of a
 # skipped run and the number of repetitions, and gives the clock from the
 # run's binary64 addition chain (op_latency/addsd; an addition takes 3
 # cycles on the cores this was tuned on, 2 on AMD Zen 5: set the awk variable

@@ -177,7 +177,11 @@ TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
 // of place and in place. The arrays: the verification stream (every regime,
 // mixed in nearly every vector); general arguments with one other argument
 // at positions around the block boundaries (a block that leaves its straight
-// path part way); and arguments that raise no flag or only invalid
+// path part way); arguments just below -708, which the kernel sorts into
+// its group of possibly subnormal results: lanes scaled directly (k = -1021,
+// above -708.05) beside lanes scaled by 2^-1000 (k <= -1022), with normal
+// results only (above -708.39: no underflow may be raised) and, in the
+// second array, subnormal ones too; and arguments that raise no flag or only invalid
 // (infinities, NaNs, zeros), where a padding lane that raised a flag
 // of its own would show.
 TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
@@ -197,6 +201,15 @@ TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
             x[at] = odd;
             arrays.push_back(x);
         }
+    }
+    // The first array stays above -708.39, where e^x is normal; the second
+    // goes down to -709.1, where it is subnormal.
+    for (const double width : {0.39, 1.1}) {
+        std::vector<double> x(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            x[i] = -708.0 - width * static_cast<double>((i * 389) % length) / static_cast<double>(length);
+        }
+        arrays.push_back(x);
     }
     const double exact_results[] = {from_bits(0x7FF0000000000000), from_bits(0xFFF0000000000000),
                                     from_bits(0x7FF8000000000001), 0.0, -0.0, from_bits(0xFFF4000000000000)};

@@ -139,6 +139,14 @@ HWY_INLINE void reduce_sorted_block(D d, const double* x, std::size_t count, blo
 // other, the finishing loop would wait on the divider while the adders idle,
 // and the correcting loop the other way round; fused without a lag, each
 // iteration would be one long chain again.
+//
+// Without direct_scaling, the scaling's last multiplication, the one that
+// rounds into the subnormal range, is left out of the loop and done over
+// the block afterwards, in a loop of its own: a multiplication with a
+// subnormal result takes a slow path in the processor (on the x86 cores
+// measured), whose cost grows with the work in flight around it, and in the
+// finishing loop dozens of operations of other vectors are. It is each
+// lane's last operation, so doing it later changes no result and no flag.
 template <bool direct_scaling>
 HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& b, double* y) {
     const std::size_t lanes = hn::Lanes(d);
@@ -150,7 +158,17 @@ HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& 
         const V e_r = unscaled_result(d, hn::Load(d, b.r_hi + i), hn::Load(d, b.r_lo + i), hn::Load(d, b.r + i),
                                       hn::Load(d, b.s_then_c + i));
         const V32 k32 = hn::LoadU(d32, b.k + i);
-        hn::StoreU(direct_scaling ? scale_directly(d, e_r, k32) : scale(d, e_r, k32), d, y + i);
+        if (direct_scaling) {
+            hn::StoreU(scale_directly(d, e_r, k32), d, y + i);
+        } else {
+            // The operands of the last multiplication: the operand into y,
+            // the factor in place of r_lo, which this vector no longer needs.
+            const VI k_lanes = hn::PromoteTo(DI(), k32);
+            V operand, factor;
+            subnormal_scaling_operands(d, e_r, k_lanes, near_subnormal_lanes(k_lanes), operand, factor);
+            hn::StoreU(operand, d, y + i);
+            hn::Store(factor, d, b.r_lo + i);
+        }
     };
     const std::size_t lag = HWY_MIN(count, finish_lag_vectors * lanes);
     std::size_t i = 0;
@@ -163,6 +181,11 @@ HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& 
     }
     for (i -= lag; i < count; i += lanes) {
         finish(i);
+    }
+    if (!direct_scaling) {
+        for (i = 0; i < count; i += lanes) {
+            hn::StoreU(hn::Mul(hn::LoadU(d, y + i), hn::Load(d, b.r_lo + i)), d, y + i);
+        }
     }
 }
 

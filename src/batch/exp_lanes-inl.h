@@ -180,22 +180,38 @@ HWY_INLINE V add_to_exponent(D d, V y, VI k_lanes) {
 // The scaling where every lane has k >= -1021 (see fast_lanes).
 HWY_INLINE V scale_directly(D d, V y, V32 k32) { return add_to_exponent(d, y, hn::PromoteTo(DI(), k32)); }
 
+// The lanes of the general reduction whose k is below -1021, where the
+// result may be subnormal.
+HWY_INLINE MI near_subnormal_lanes(VI k_lanes) {
+    return hn::Lt(k_lanes, hn::Set(DI(), constants::lowest_direct_k));
+}
+
+// The scaling of lanes some of which are near_subnormal_lanes, as the
+// operands of one multiplication, operand * factor. Where k is in [-1075,
+// -1022]: y * 2^(k+1000) and 2^-1000, whose product rounds once into the
+// subnormal range, as in the scalar routine. In the other lanes: y * 2^k,
+// scaled directly, and 1, whose product is exact and raises no flag. Both
+// behind the barrier, so that the selection stays before the multiplication
+// (see neutral_except).
+HWY_INLINE void subnormal_scaling_operands(D d, V y, VI k_lanes, MI near_subnormal, V& operand, V& factor) {
+    const DI di;
+    const M m = hn::RebindMask(d, near_subnormal);
+    const V scaled = add_to_exponent(d, y, hn::Add(k_lanes, hn::Set(di, constants::subnormal_k_offset)));
+    operand = opaque(hn::IfThenElse(m, scaled, add_to_exponent(d, y, k_lanes)));
+    factor = opaque(hn::IfThenElse(m, hn::Set(d, constants::two_pow_minus_1000), hn::Set(d, constants::one)));
+}
+
 // The scaling of any lanes of the general reduction.
 HWY_INLINE V scale(D d, V y, V32 k32) {
     const DI di;
     const VI k_lanes = hn::PromoteTo(di, k32);
-    const V direct = add_to_exponent(d, y, k_lanes);
-    const MI near_subnormal = hn::Lt(k_lanes, hn::Set(di, constants::lowest_direct_k));
+    const MI near_subnormal = near_subnormal_lanes(k_lanes);
     if (HWY_LIKELY(hn::AllFalse(di, near_subnormal))) {
-        return direct;
+        return add_to_exponent(d, y, k_lanes);
     }
-    // k in [-1075, -1022]: scale by 2^(k+1000), then round once by 2^-1000.
-    // The other lanes multiply 1 by 2^-1000, which is exact.
-    const auto m = hn::RebindMask(d, near_subnormal);
-    const V scaled = add_to_exponent(d, y, hn::Add(k_lanes, hn::Set(di, constants::subnormal_k_offset)));
-    const V rounded =
-        hn::Mul(neutral_except(m, scaled, hn::Set(d, constants::one)), hn::Set(d, constants::two_pow_minus_1000));
-    return hn::IfThenElse(m, rounded, direct);
+    V operand, factor;
+    subnormal_scaling_operands(d, y, k_lanes, near_subnormal, operand, factor);
+    return hn::Mul(operand, factor);
 }
 
 // The three stages and the scaling, for one vector.
