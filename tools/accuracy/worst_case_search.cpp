@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exp_reference.h"
+#include "exp_thresholds.h"
 #include "measured_functions.h"
 #include "parallel_chunks.h"
 #include "progress_bar.h"
@@ -16,11 +17,9 @@ namespace math_kernel::accuracy {
 namespace {
 
 constexpr std::uint64_t sign_bit = 0x8000000000000000u;
-constexpr double overflow_threshold = std::bit_cast<double>(0x40862E42FEFA39EFu);
-constexpr double underflow_threshold = std::bit_cast<double>(0xC0874910D52D3051u);
 constexpr double ln2 = 0x1.62E42FEFA39EFp-1;
 
-bool has_finite_result(double x) { return x >= underflow_threshold && x <= overflow_threshold; }
+using verification::has_finite_nonzero_result;
 
 // The encodings within `radius` of `centre` in magnitude, same sign: the
 // windows are listed, not their arguments, which would take gigabytes for a
@@ -61,7 +60,7 @@ void evaluate_arguments(std::uint64_t count, ArgumentOf argument_of, const searc
                 const std::optional<std::uint64_t> bits = argument_of(i);
                 if (!bits) continue;
                 const double x = std::bit_cast<double>(*bits);
-                if (!has_finite_result(x)) continue;
+                if (!has_finite_nonzero_result(x)) continue;
                 const double y = library(x);
                 state.meter.set_argument(x);
                 const measurement m = state.meter.measure(y);
@@ -106,7 +105,7 @@ std::optional<std::uint64_t> slice_argument(std::uint64_t seed, double width, st
     const int k = -1076 + static_cast<int>(h % 2101);
     const double d = static_cast<double>(g >> 11) * 0x1p-53 * width;
     const double x = (k + 0.5) * ln2 + d;
-    if (!has_finite_result(x)) return std::nullopt;
+    if (!has_finite_nonzero_result(x)) return std::nullopt;
     return std::bit_cast<std::uint64_t>(x);
 }
 
@@ -121,7 +120,8 @@ search_result search_worst_cases(const std::vector<found_case>& seeds, const sea
     if (settings.structured_radius > 0) {
         for (int k = -1076; k <= 1024; ++k) {
             const double centre = (k + 0.5) * ln2;
-            if (has_finite_result(centre)) windows.push_back({std::bit_cast<std::uint64_t>(centre), settings.structured_radius});
+            if (has_finite_nonzero_result(centre))
+                windows.push_back({std::bit_cast<std::uint64_t>(centre), settings.structured_radius});
         }
     }
     evaluate(windows, settings, "structured", result);
