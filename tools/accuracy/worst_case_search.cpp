@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "argument_stream.h"
 #include "exp_reference.h"
 #include "exp_thresholds.h"
 #include "measured_functions.h"
@@ -85,12 +86,6 @@ void evaluate(const std::vector<window>& windows, const search_settings& setting
         settings, label, result);
 }
 
-std::uint64_t mix(std::uint64_t z) {  // splitmix64's finaliser
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-}
-
 // Random arguments x = (k + 1/2) ln 2 + d, d uniform in [0, slice_width),
 // for k over the whole range. Such an x reduces to k + 1 (halves round away
 // from zero, for either sign) and r = d - ln2/2: the slice of the reduction
@@ -100,8 +95,10 @@ std::uint64_t mix(std::uint64_t z) {  // splitmix64's finaliser
 // the structured round cover only a few thousand encodings of it per k;
 // the largest errors are spread over the whole slice.
 std::optional<std::uint64_t> slice_argument(std::uint64_t seed, double width, std::uint64_t i) {
-    const std::uint64_t h = mix(seed * 0x9E3779B97F4A7C15u + 2 * i + 1);
-    const std::uint64_t g = mix(h + 0x632BE59BD9B4E019u);
+    // The finaliser alone, not mix64: the search's arguments (and the worst
+    // cases recorded from it) are those of this sequence.
+    const std::uint64_t h = verification::splitmix64_finaliser(seed * 0x9E3779B97F4A7C15u + 2 * i + 1);
+    const std::uint64_t g = verification::splitmix64_finaliser(h + 0x632BE59BD9B4E019u);
     const int k = -1076 + static_cast<int>(h % 2101);
     const double d = static_cast<double>(g >> 11) * 0x1p-53 * width;
     const double x = (k + 0.5) * ln2 + d;
