@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <future>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "argument_stream.h"
 #include "exp_reference.h"
+#include "exp_thresholds.h"
 #include "math_kernel.h"
 #include "test_support.h"
 
@@ -19,9 +21,9 @@ using math_kernel::testing::hex;
 using math_kernel::verification::exp_error_in_ulps;
 using math_kernel::verification::mix64;
 
-// Arguments with finite, non-zero results: [underflow threshold, overflow threshold].
-constexpr double lowest = -745.1332191019411;
-constexpr double highest = 709.782712893384;
+// Arguments with finite, non-zero results.
+constexpr double lowest = math_kernel::verification::underflow_threshold;
+constexpr double highest = math_kernel::verification::overflow_threshold;
 
 // Sample i: uniform in the whole range, uniform in the band of subnormal and
 // near-subnormal results, or a magnitude that is uniform in its exponent
@@ -79,6 +81,20 @@ TEST(Accuracy, KnownNotCorrectlyRoundedCaseIsBelowOneUlp) {
     const double error = exp_error_in_ulps(1.0, __ieee754_exp(1.0));
     EXPECT_GT(error, 0.5);
     EXPECT_LT(error, 1.0);
+}
+
+// The thresholds that end the range above (and those of the hard cases and
+// the accuracy tool), against MPFR: each is the last argument whose e^x
+// rounded to nearest is finite and non-zero; one encoding further out, e^x
+// rounds to +inf and to +0.
+TEST(Accuracy, ThresholdsBoundTheFiniteNonZeroResults) {
+    using math_kernel::verification::correctly_rounded_exp;
+    using math_kernel::verification::overflow_threshold_bits;
+    using math_kernel::verification::underflow_threshold_bits;
+    EXPECT_EQ(math_kernel::testing::bits_of(correctly_rounded_exp(highest)), 0x7FEFFFFFFFFFFF2Au);
+    EXPECT_EQ(correctly_rounded_exp(from_bits(overflow_threshold_bits + 1)), HUGE_VAL);
+    EXPECT_EQ(correctly_rounded_exp(lowest), 0x1p-1074);
+    EXPECT_EQ(math_kernel::testing::bits_of(correctly_rounded_exp(from_bits(underflow_threshold_bits + 1))), 0u);
 }
 
 }  // namespace

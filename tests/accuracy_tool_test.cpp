@@ -17,6 +17,7 @@
 #include "argument_stream.h"
 #include "count_text.h"
 #include "exp_reference.h"
+#include "exp_thresholds.h"
 #include "math_kernel.h"
 #include "exp_model.h"
 #include "measured_functions.h"
@@ -36,7 +37,9 @@ using math_kernel::verification::stream_argument_bits;
 
 // Arguments with a finite e^x, from the shared stream (every regime, the
 // subnormal results, the neighbourhoods of the limits), and a few by hand.
-bool measurable(double x) { return x >= -745.14 && x <= 709.782712893384; }
+// Down to -745.14, a little below the underflow threshold: results rounded
+// to +0 are measured too.
+bool measurable(double x) { return x >= -745.14 && x <= math_kernel::verification::overflow_threshold; }
 
 // |y - e^x| / ulp with e^x to 4000 bits: e^x for |x| >= 2^-1074 sits at
 // most 1075 bits below 1 + x, so the difference keeps well over 2000 bits.

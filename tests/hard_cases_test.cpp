@@ -17,6 +17,7 @@
 
 #include "exp_model.h"
 #include "exp_reference.h"
+#include "exp_thresholds.h"
 #include "math_kernel.h"
 #include "test_support.h"
 #if MATH_KERNEL_HAS_BATCH
@@ -31,6 +32,7 @@ using math_kernel::testing::from_bits;
 using math_kernel::testing::hex;
 using math_kernel::testing::same_result;
 using math_kernel::testing::scoped_rounding;
+using math_kernel::verification::has_finite_nonzero_result;
 using math_kernel::verification::rounding;
 using math_kernel::verification::rounding_name;
 
@@ -55,13 +57,6 @@ std::vector<double> read_hard_cases() {
 const std::vector<double>& hard_cases() {
     static const std::vector<double> arguments = read_hard_cases();
     return arguments;
-}
-
-// Results the error is measured on: finite e^x in binary64's range. Beyond the
-// overflow threshold a directed mode returns the largest finite value and the
-// error in ulps is meaningless; below the underflow threshold the result is 0.
-bool in_measured_range(double x) {
-    return x >= -745.1332191019411 && x <= 709.782712893384;
 }
 
 class HardCases : public ::testing::TestWithParam<rounding> {};
@@ -101,7 +96,11 @@ TEST_P(HardCases, ScalarAndBatchMatchTheModelAndTheErrorIsMeasured) {
                           << hex(bits_of(modelled));
         }
 #endif
-        if (!in_measured_range(x)) continue;
+        // The error is measured on finite, non-zero results. Beyond the overflow
+        // threshold a directed mode returns the largest finite value and the
+        // error in ulps is meaningless; below the underflow threshold the
+        // result is 0.
+        if (!has_finite_nonzero_result(x)) continue;
         const double error = math_kernel::verification::exp_error_in_ulps(x, modelled);
         if (error > largest) {
             largest = error;

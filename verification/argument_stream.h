@@ -14,13 +14,17 @@
 
 namespace math_kernel::verification {
 
-// splitmix64's output function: a bijective 64-bit mixer with full avalanche.
-constexpr std::uint64_t mix64(std::uint64_t z) noexcept {
-    z += 0x9E3779B97F4A7C15u;
+// splitmix64's finaliser: a bijective 64-bit mixer with full avalanche,
+// which maps 0 to 0.
+constexpr std::uint64_t splitmix64_finaliser(std::uint64_t z) noexcept {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
     return z ^ (z >> 31);
 }
+
+// splitmix64's output function: the finaliser after one step of the
+// generator's counter (adding 2^64 / golden ratio), so that 0 does not map to 0.
+constexpr std::uint64_t mix64(std::uint64_t z) noexcept { return splitmix64_finaliser(z + 0x9E3779B97F4A7C15u); }
 
 namespace stream_detail {
 

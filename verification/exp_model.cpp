@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "exp_thresholds.h"
+
 namespace math_kernel::verification {
 namespace {
 
@@ -18,8 +20,8 @@ double replace_upper_word(double v, std::uint32_t w) {
 // The constants, from their encodings.
 const double big = from_bits(0x7E37E43C8800759Cu);
 const double tiny_scale = from_bits(0x0170000000000000u);  // 2^-1000
-const double upper_limit = from_bits(0x40862E42FEFA39EFu);
-const double lower_limit = from_bits(0xC0874910D52D3051u);
+const double upper_limit = overflow_threshold;
+const double lower_limit = underflow_threshold;
 const double inv_ln2 = from_bits(0x3FF71547652B82FEu);
 const double ln2_hi[2] = {from_bits(0x3FE62E42FEE00000u), from_bits(0xBFE62E42FEE00000u)};
 const double ln2_lo[2] = {from_bits(0x3DEA39EF35793C76u), from_bits(0xBDEA39EF35793C76u)};

@@ -56,6 +56,7 @@ HWY_AFTER_NAMESPACE();
 
 #include "argument_stream.h"
 #include "exp_directed_cases.h"
+#include "exp_thresholds.h"
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
 #include "row_options.h"
@@ -91,8 +92,9 @@ struct call {
 // random encodings are mostly NaNs and huge magnitudes, whose vectors do not.
 std::uint64_t general_argument_bits(std::uint64_t i) noexcept {
     constexpr std::uint64_t low = 0x3FF0A2B200000000u;            // 1.5*ln2
-    constexpr std::uint64_t positive_high = 0x40862E42FEFA39EFu;  // overflow threshold
-    constexpr std::uint64_t negative_high = 0x40874910D52D3051u;  // -(underflow threshold)
+    constexpr std::uint64_t positive_high = verification::overflow_threshold_bits;
+    constexpr std::uint64_t negative_high =  // |underflow threshold|
+        verification::underflow_threshold_bits & 0x7FFFFFFFFFFFFFFFu;
     const std::uint64_t random = verification::mix64(i ^ 0x6A09E667F3BCC908u);
     const bool negative = (random >> 63) != 0;
     const std::uint64_t high = negative ? negative_high : positive_high;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "argument_stream.h"
+#include "exp_thresholds.h"
 
 namespace math_kernel::accuracy {
 namespace {
@@ -13,9 +14,11 @@ namespace {
 constexpr std::uint64_t sign_bit = 0x8000000000000000u;
 constexpr double bits_to_double(std::uint64_t b) { return std::bit_cast<double>(b); }
 
-// The routine's own limits.
-constexpr double overflow_threshold = bits_to_double(0x40862E42FEFA39EFu);    // 709.782712893384
-constexpr double underflow_threshold = bits_to_double(0xC0874910D52D3051u);   // -745.1332191019411
+using verification::overflow_threshold;
+using verification::overflow_threshold_bits;
+using verification::underflow_threshold;
+using verification::underflow_threshold_bits;
+
 // The largest argument whose exact e^x is below 2^-1022, the least normal.
 constexpr double last_subnormal_result = bits_to_double(0xC086232BDD7ABCD3u);  // -708.3964185322642
 constexpr double below_two_pow_minus_28 = bits_to_double(0x3E2FFFFFFFFFFFFFu);
@@ -46,8 +49,8 @@ constexpr std::array<neighbourhood, 14> limits{{
     {"near -1.5ln2 (high word 0x3FF0A2B2)", 0xBFF0A2B200000000u, window_side::around},
     {"near +709.78 (high word 0x40862E42)", 0x40862E4200000000u, window_side::around},
     {"near -709.78 (high word 0x40862E42)", 0xC0862E4200000000u, window_side::around},
-    {"near overflow threshold 709.782712893384", 0x40862E42FEFA39EFu, window_side::below},
-    {"near underflow threshold -745.1332191019411", 0xC0874910D52D3051u, window_side::around},
+    {"near overflow threshold 709.782712893384", overflow_threshold_bits, window_side::below},
+    {"near underflow threshold -745.1332191019411", underflow_threshold_bits, window_side::around},
     {"near -1022ln2 (subnormal results begin)", 0xC086232BDD7ABCD2u, window_side::around},
     {"near -1021.5ln2 (scaling by 2^-1000 begins)", 0xC0862066151ADD8Bu, window_side::around},
 }};

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "measured_functions.h"
 #include "progress_bar.h"
 #include "report_csv.h"
+#include "rounding_direction.h"
 #include "worst_case_search.h"
 
 namespace {
@@ -88,6 +90,14 @@ void note_largest(const char* what, const error_statistics& s) {
                  hex_bits(s.max_argument_bits()).c_str());
 }
 
+// The names --rounding takes, in the order of all_roundings.
+std::vector<std::string> rounding_names() {
+    std::vector<std::string> names;
+    for (const auto mode : math_kernel::verification::all_roundings)
+        names.emplace_back(math_kernel::verification::rounding_name(mode));
+    return names;
+}
+
 int run(int argc, char** argv) {
     CLI::App app{"Measures the error of __ieee754_exp, the system libm's exp and SLEEF's Sleef_exp_u10 in ulps "
                  "against MPFR's e^x, per range of arguments, and searches for the library's worst cases."};
@@ -136,7 +146,7 @@ int run(int argc, char** argv) {
     app.add_option("--rounding", rounding_text,
                    "rounding direction the functions run under: nearest, upward, downward, toward_zero "
                    "(the error is always against the exact e^x)")
-        ->check(CLI::IsMember({"nearest", "upward", "downward", "toward_zero"}))
+        ->check(CLI::IsMember(rounding_names()))
         ->capture_default_str();
     app.add_option("--max-error", bound, "fail (exit status 1) unless every math_kernel error is below this many ulps");
     try {
@@ -162,7 +172,11 @@ int run(int argc, char** argv) {
     search.slice_samples = count_option(slice_text, "--slice-samples", 0);
     search.slice_width = slice_width;
     search.seed = campaign.seed;
-    measure_under_rounding(rounding_text);
+    try {
+        measure_under_rounding(rounding_text);
+    } catch (const std::invalid_argument& e) {
+        throw usage_error{std::string("--rounding: ") + e.what()};
+    }
     search.rounds = rounds;
     search.threads = threads;
     search.progress = campaign.progress;

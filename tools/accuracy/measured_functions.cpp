@@ -11,6 +11,7 @@
 #include <sleef.h>
 
 #include "math_kernel.h"
+#include "rounding_direction.h"
 
 namespace math_kernel::accuracy {
 namespace {
@@ -54,11 +55,20 @@ const std::array<measured_function, function_count>& measured_functions() {
 namespace math_kernel::accuracy {
 
 void measure_under_rounding(std::string_view direction) {
-    if (direction == "nearest") call_direction = FE_TONEAREST;
-    else if (direction == "upward") call_direction = FE_UPWARD;
-    else if (direction == "downward") call_direction = FE_DOWNWARD;
-    else if (direction == "toward_zero") call_direction = FE_TOWARDZERO;
-    else throw std::invalid_argument("unknown rounding direction '" + std::string(direction) + "'");
+    using namespace verification;
+    for (const rounding mode : all_roundings) {
+        if (direction != rounding_name(mode)) continue;
+        // Tried once here, so that a direction the platform lacks, refuses
+        // or ignores is refused by name instead of measured as another one.
+        const int saved = std::fegetround();
+        const direction_outcome outcome = try_rounding_direction(direction_of(mode));
+        std::fesetround(saved);
+        if (outcome != direction_outcome::set)
+            throw std::invalid_argument("rounding direction '" + std::string(direction) + "': " + describe(outcome));
+        call_direction = direction_of(mode).macro;
+        return;
+    }
+    throw std::invalid_argument("unknown rounding direction '" + std::string(direction) + "'");
 }
 
 }  // namespace math_kernel::accuracy

@@ -20,8 +20,11 @@ inline constexpr std::size_t library_function = 0;  // index of this library's r
 const std::array<measured_function, function_count>& measured_functions();
 
 // The rounding direction the three functions are called under, on every
-// thread, from now on: "nearest" (the default), "upward", "downward" or
+// thread, from now on, by its identifier-style name (verification's
+// rounding_name): "nearest" (the default), "upward", "downward" or
 // "toward_zero". Only the calls change direction; the measurement does not.
+// Throws std::invalid_argument for another name, and for a direction the
+// platform does not honour.
 void measure_under_rounding(std::string_view direction);
 
 }  // namespace math_kernel::accuracy

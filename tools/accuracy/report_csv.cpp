@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "argument_ranges.h"
+#include "exp_thresholds.h"
 #include "measured_functions.h"
 
 namespace math_kernel::accuracy {
@@ -60,8 +61,8 @@ void write_summary(std::ostream& out, const campaign_result& campaign, const sea
                       measured_functions()[f].name, campaign.neighbourhoods[n][f]);
     }
     if (search != nullptr) {
-        write_row(out, "worst-case search", "search", -745.1332191019411, 709.782712893384,
-                  measured_functions()[library_function].name, search->library);
+        write_row(out, "worst-case search", "search", verification::underflow_threshold,
+                  verification::overflow_threshold, measured_functions()[library_function].name, search->library);
     }
 }
 

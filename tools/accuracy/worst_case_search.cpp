@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "argument_stream.h"
 #include "exp_reference.h"
+#include "exp_thresholds.h"
 #include "measured_functions.h"
 #include "parallel_chunks.h"
 #include "progress_bar.h"
@@ -16,11 +18,9 @@ namespace math_kernel::accuracy {
 namespace {
 
 constexpr std::uint64_t sign_bit = 0x8000000000000000u;
-constexpr double overflow_threshold = std::bit_cast<double>(0x40862E42FEFA39EFu);
-constexpr double underflow_threshold = std::bit_cast<double>(0xC0874910D52D3051u);
 constexpr double ln2 = 0x1.62E42FEFA39EFp-1;
 
-bool has_finite_result(double x) { return x >= underflow_threshold && x <= overflow_threshold; }
+using verification::has_finite_nonzero_result;
 
 // The encodings within `radius` of `centre` in magnitude, same sign: the
 // windows are listed, not their arguments, which would take gigabytes for a
@@ -61,7 +61,7 @@ void evaluate_arguments(std::uint64_t count, ArgumentOf argument_of, const searc
                 const std::optional<std::uint64_t> bits = argument_of(i);
                 if (!bits) continue;
                 const double x = std::bit_cast<double>(*bits);
-                if (!has_finite_result(x)) continue;
+                if (!has_finite_nonzero_result(x)) continue;
                 const double y = library(x);
                 state.meter.set_argument(x);
                 const measurement m = state.meter.measure(y);
@@ -86,12 +86,6 @@ void evaluate(const std::vector<window>& windows, const search_settings& setting
         settings, label, result);
 }
 
-std::uint64_t mix(std::uint64_t z) {  // splitmix64's finaliser
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-}
-
 // Random arguments x = (k + 1/2) ln 2 + d, d uniform in [0, slice_width),
 // for k over the whole range. Such an x reduces to k + 1 (halves round away
 // from zero, for either sign) and r = d - ln2/2: the slice of the reduction
@@ -101,12 +95,14 @@ std::uint64_t mix(std::uint64_t z) {  // splitmix64's finaliser
 // the structured round cover only a few thousand encodings of it per k;
 // the largest errors are spread over the whole slice.
 std::optional<std::uint64_t> slice_argument(std::uint64_t seed, double width, std::uint64_t i) {
-    const std::uint64_t h = mix(seed * 0x9E3779B97F4A7C15u + 2 * i + 1);
-    const std::uint64_t g = mix(h + 0x632BE59BD9B4E019u);
+    // The finaliser alone, not mix64: the search's arguments (and the worst
+    // cases recorded from it) are those of this sequence.
+    const std::uint64_t h = verification::splitmix64_finaliser(seed * 0x9E3779B97F4A7C15u + 2 * i + 1);
+    const std::uint64_t g = verification::splitmix64_finaliser(h + 0x632BE59BD9B4E019u);
     const int k = -1076 + static_cast<int>(h % 2101);
     const double d = static_cast<double>(g >> 11) * 0x1p-53 * width;
     const double x = (k + 0.5) * ln2 + d;
-    if (!has_finite_result(x)) return std::nullopt;
+    if (!has_finite_nonzero_result(x)) return std::nullopt;
     return std::bit_cast<std::uint64_t>(x);
 }
 
@@ -121,7 +117,8 @@ search_result search_worst_cases(const std::vector<found_case>& seeds, const sea
     if (settings.structured_radius > 0) {
         for (int k = -1076; k <= 1024; ++k) {
             const double centre = (k + 0.5) * ln2;
-            if (has_finite_result(centre)) windows.push_back({std::bit_cast<std::uint64_t>(centre), settings.structured_radius});
+            if (has_finite_nonzero_result(centre))
+                windows.push_back({std::bit_cast<std::uint64_t>(centre), settings.structured_radius});
         }
     }
     evaluate(windows, settings, "structured", result);

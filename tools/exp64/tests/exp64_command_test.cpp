@@ -26,9 +26,12 @@
 #include "exp_model.h"
 #include "exp_reference.h"
 #include "output_format.h"
+#include "test_support.h"
 
 namespace {
 
+using math_kernel::testing::from_bits;
+using math_kernel::testing::hex;
 using math_kernel::verification::model_exp;
 using math_kernel::verification::rounding;
 
@@ -72,17 +75,9 @@ std::vector<std::string> split(const std::string& s, char separator) {
     return parts;
 }
 
-std::string hex(std::uint64_t b) {
-    char text[19];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(b));
-    return text;
-}
-
 // The printed form of a number; the digits themselves are judged against
 // Python's repr by check_shortest_digits.py.
 std::string shortest(double v) { return exp64::shortest_decimal(v); }
-
-double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
 // Results known to the bit, for each way of writing an argument.
 TEST(Exp64Command, PrintsEachArgumentWithTheShortestDecimalAndTheEncoding) {

@@ -12,16 +12,12 @@
 #include <string>
 
 #include "input_parser.h"
+#include "test_support.h"
 
 namespace {
 
 using exp64::parse_input;
-
-std::string hex(std::uint64_t b) {
-    char text[19];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(b));
-    return text;
-}
+using math_kernel::testing::hex;
 
 struct accepted {
     std::string text;
