@@ -11,7 +11,8 @@
 // the scalar figures of the two binaries can be compared). 10^6 elements:
 // 8 MB each way, beyond L2, so that the memory traffic is included.
 //
-// Two kinds of array:
+// Two kinds of array (and two more, 4096 elements only, that take one part
+// of the mixed arrays' work each: see above_fast_arguments):
 // - general: 1.04 <= |x| < 700 with random signs (path_arguments.h), the
 //   general reduction on every lane, so every vector takes the kernel's
 //   straight path;
@@ -63,6 +64,29 @@ static_assert(small_array % 4 == 0 && large_array % 4 == 0, "the four-lane peers
 std::vector<double> general_arguments(std::size_t count) {
     for (const auto& info : math_kernel::benchmarks::paths) {
         if (info.id == math_kernel::benchmarks::path::general) {
+            return math_kernel::benchmarks::path_arguments(info, count);
+        }
+    }
+    return {};
+}
+
+// Arrays on which one part of the kernel's work on mixed arrays can be seen
+// alone. above_fast: 708 < x <= 709.78, the general reduction with normal
+// results, but beyond the straight path's test (|x| <= 708), so every block
+// is sorted and every element lands in one group: the cost of sorting and
+// writing back. subnormal: the scalar benchmark's subnormal path, -745.13 <
+// x <= -709.79, whose group ends with the multiplication that rounds into
+// the subnormal range.
+std::vector<double> above_fast_arguments(std::size_t count) {
+    std::vector<double> arguments =
+        math_kernel::benchmarks::path_arguments({math_kernel::benchmarks::path::general, "above_fast", 708.01, 709.78, false}, count);
+    for (double& x : arguments) x = std::fabs(x);
+    return arguments;
+}
+
+std::vector<double> subnormal_arguments(std::size_t count) {
+    for (const auto& info : math_kernel::benchmarks::paths) {
+        if (info.id == math_kernel::benchmarks::path::subnormal_result) {
             return math_kernel::benchmarks::path_arguments(info, count);
         }
     }
@@ -186,6 +210,21 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), four_lane_loop, &_ZGVdN4v_exp,
                                      array.arguments);
         benchmark::RegisterBenchmark((prefix + "sleef_avx2_u10").c_str(), four_lane_loop, &Sleef_expd4_u10avx2,
+                                     array.arguments);
+    }
+    // The parts of the mixed arrays' work, for the batch kernels and libmvec.
+    const struct {
+        const char* name;
+        std::vector<double> arguments;
+    } parts[] = {{"above_fast", above_fast_arguments(small_array)}, {"subnormal", subnormal_arguments(small_array)}};
+    for (const auto& array : parts) {
+        const std::string prefix = std::string("batch/") + array.name + "/";
+        for (const auto& t : targets) {
+            if (t.target != HWY_SCALAR) {
+                benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments);
+            }
+        }
+        benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), four_lane_loop, &_ZGVdN4v_exp,
                                      array.arguments);
     }
     benchmark::Initialize(&argc, argv);

@@ -49,6 +49,22 @@ function goals(general, mixed, title,    avx2, scalar, mvec, mixed_avx2, measure
         ratio(median_of("batch/" mixed "/batch_avx3"), median_of("batch/" mixed "/libmvec_avx2"))
 }
 
+# The arrays that take one part of the mixed arrays' work each, 4096
+# elements: every block sorted into one group (above_fast), and the group
+# of subnormal results (subnormal), beside the general array.
+function parts(    n, i, name) {
+    if (median_of("batch/above_fast/batch_avx2") <= 0) return
+    print "Parts of the mixed arrays' work, 4096 elements (ns per element):"
+    printf "  %-16s %-17s %-17s %-17s\n", "", "general", "above_fast", "subnormal"
+    n = split("batch_sse4 batch_avx2 batch_avx3 libmvec_avx2", names, " ")
+    for (i = 1; i <= n; ++i) {
+        name = names[i]
+        printf "  %-16s %s %s %s\n", name, cell(median_of("batch/general/" name)), cell(median_of("batch/above_fast/" name)),
+            cell(median_of("batch/subnormal/" name))
+    }
+    print ""
+}
+
 # The throughput probes (port_throughput.cpp), in cycles, and the AVX2
 # kernel's cycles per vector of four lanes on the general array beside the
 # probe of its instruction mix: how close the kernel comes to the port bound
@@ -84,5 +100,6 @@ END {
     goals("general", "mixed", "4096 elements")
     goals("general_1e6", "mixed_1e6", "10^6 elements")
     print ""
+    parts()
     probes()
 }
