@@ -11,8 +11,9 @@
 // the scalar figures of the two binaries can be compared). 10^6 elements:
 // 8 MB each way, beyond L2, so that the memory traffic is included.
 //
-// Two kinds of array (and two more, 4096 elements only, that take one part
-// of the mixed arrays' work each: see above_fast_arguments):
+// Two kinds of array (and, of 4096 elements only, two that take one part of
+// the mixed arrays' work each, see above_fast_arguments, and four of values
+// in intervals, see interval_arguments):
 // - general: 1.04 <= |x| < 700 with random signs (path_arguments.h), the
 //   general reduction on every lane, so every vector takes the kernel's
 //   straight path;
@@ -91,6 +92,19 @@ std::vector<double> subnormal_arguments(std::size_t count) {
         }
     }
     return {};
+}
+
+// Values spread evenly over [low, high] in a shuffled order, as arrays users
+// pass look: small (no reduction on every lane), unit (small and one-step
+// values in nearly every vector), decay and wide (the general reduction,
+// one-step values, and a few small ones).
+std::vector<double> interval_arguments(double low, double high, std::size_t count) {
+    std::vector<double> arguments(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t r = math_kernel::verification::mix64(0x3C6EF372FE94F82Bu ^ i);
+        arguments[i] = low + (high - low) * static_cast<double>(r >> 11) * 0x1p-53;
+    }
+    return arguments;
 }
 
 std::vector<double> mixed_arguments(std::size_t count) {
@@ -212,13 +226,21 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((prefix + "sleef_avx2_u10").c_str(), four_lane_loop, &Sleef_expd4_u10avx2,
                                      array.arguments);
     }
-    // The parts of the mixed arrays' work, for the batch kernels and libmvec.
+    // The parts of the mixed arrays' work, and arrays of values in intervals,
+    // for the batch kernels, the scalar loop and libmvec.
     const struct {
         const char* name;
         std::vector<double> arguments;
-    } parts[] = {{"above_fast", above_fast_arguments(small_array)}, {"subnormal", subnormal_arguments(small_array)}};
+    } parts[] = {{"above_fast", above_fast_arguments(small_array)},
+                 {"subnormal", subnormal_arguments(small_array)},
+                 {"small", interval_arguments(-0.3, 0.3, small_array)},
+                 {"unit", interval_arguments(-1.0, 1.0, small_array)},
+                 {"decay", interval_arguments(-10.0, 0.0, small_array)},
+                 {"wide", interval_arguments(-30.0, 30.0, small_array)}};
     for (const auto& array : parts) {
         const std::string prefix = std::string("batch/") + array.name + "/";
+        benchmark::RegisterBenchmark((prefix + "math_kernel_loop").c_str(), scalar_loop,
+                                     static_cast<unary_function>(&__ieee754_exp), array.arguments);
         for (const auto& t : targets) {
             if (t.target != HWY_SCALAR) {
                 benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments);

@@ -51,17 +51,23 @@ function goals(general, mixed, title,    avx2, scalar, mvec, mixed_avx2, measure
 
 # The arrays that take one part of the mixed arrays' work each, 4096
 # elements: every block sorted into one group (above_fast), and the group
-# of subnormal results (subnormal), beside the general array.
-function parts(    n, i, name) {
+# of subnormal results (subnormal); and the arrays of values in intervals;
+# beside the general array.
+function parts(    n, i, name, m, j, arrays) {
     if (median_of("batch/above_fast/batch_avx2") <= 0) return
-    print "Parts of the mixed arrays' work, 4096 elements (ns per element):"
-    printf "  %-16s %-17s %-17s %-17s\n", "", "general", "above_fast", "subnormal"
-    n = split("batch_sse4 batch_avx2 batch_avx3 libmvec_avx2", names, " ")
+    print "Parts of the mixed arrays' work, and values in intervals, 4096 elements (ns per element):"
+    m = split("general above_fast subnormal small unit decay wide", arrays, " ")
+    printf "  %-16s", ""
+    for (j = 1; j <= m; ++j) printf " %10s", arrays[j]
+    printf "\n"
+    n = split("math_kernel_loop batch_sse4 batch_avx2 batch_avx3 libmvec_avx2", names, " ")
     for (i = 1; i <= n; ++i) {
         name = names[i]
-        printf "  %-16s %s %s %s\n", name, cell(median_of("batch/general/" name)), cell(median_of("batch/above_fast/" name)),
-            cell(median_of("batch/subnormal/" name))
+        printf "  %-16s", name
+        for (j = 1; j <= m; ++j) printf " %10s", median_of("batch/" arrays[j] "/" name) < 0 ? "-" : sprintf("%.3f", median_of("batch/" arrays[j] "/" name))
+        printf "\n"
     }
+    print "  (small: [-0.3, 0.3]; unit: [-1, 1]; decay: [-10, 0]; wide: [-30, 30])"
     print ""
 }
 

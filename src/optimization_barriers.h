@@ -139,6 +139,24 @@ HWY_INLINE V exact_negation_barrier(V rounded) {
     return opaque(rounded);
 }
 
+// behind_branch(v): v, through a volatile asm statement, which the compiler
+// may neither delete nor execute on a path where the source does not. Every
+// operation on the result therefore stays behind the branch that leads to
+// it. A test of the lanes' regime followed by the arithmetic of that regime
+// needs this: GCC 12 for SVE hoists predicated floating-point operations
+// above such a branch (it takes them for operations that cannot trap), and
+// then computes, for instance, x*x on arguments the test sends elsewhere,
+// raising their overflow or underflow.
+template <class V>
+HWY_INLINE V behind_branch(V v) {
+#if defined(MATH_KERNEL_VECTOR_REGISTER)
+    __asm__ volatile("" : "+" MATH_KERNEL_VECTOR_REGISTER(register_of(v)));
+#else
+    __asm__ volatile("" : "+m"(v));
+#endif
+    return v;
+}
+
 // Makes the compiler compute v, whose value is not used: the operation is
 // there for the flag it raises.
 template <class V>

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_targets.h"  // before Highway: the library's set of targets
@@ -177,7 +178,8 @@ TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
 // of place and in place. The arrays: the verification stream (every regime,
 // mixed in nearly every vector); general arguments with one other argument
 // at positions around the block boundaries (a block that leaves its straight
-// path part way); arguments just below -708, which the kernel sorts into
+// path part way); arrays of values in an interval, which take the other
+// straight paths and the ways between them; arguments just below -708, which the kernel sorts into
 // its group of possibly subnormal results: lanes scaled directly (k = -1021,
 // above -708.05) beside lanes scaled by 2^-1000 (k <= -1022), with normal
 // results only (above -708.39: no underflow may be raised) and, in the
@@ -201,6 +203,20 @@ TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
             x[at] = odd;
             arrays.push_back(x);
         }
+    }
+    // Arrays of values in an interval, as users pass them, which take the
+    // kernel's other straight paths and its ways between them: small
+    // arguments only (no reduction); the one-step and the general reduction
+    // in the same vectors; mostly those with a few small arguments among
+    // them, in vectors of their own or in runs; small and one-step mixed in
+    // nearly every vector (sorted blocks).
+    for (const auto& [low, high] : {std::pair{-0.3, 0.3}, std::pair{-3.0, -0.36}, std::pair{-10.0, 0.0},
+                                    std::pair{-30.0, 30.0}, std::pair{-1.0, 1.0}}) {
+        std::vector<double> x(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            x[i] = low + (high - low) * static_cast<double>((i * 389) % length) / static_cast<double>(length);
+        }
+        arrays.push_back(x);
     }
     // The first array stays above -708.39, where e^x is normal; the second
     // goes down to -709.1, where it is subnormal.

@@ -4,7 +4,10 @@
 //
 // Each instruction set is forced in turn through Highway's dispatch, and the
 // batch routine evaluates the first N arguments of the shared stream (default
-// 10^6), N arguments that all take the general reduction, and the edge table, which are compared bit for bit with the scalar
+// 10^6), N arguments that all take the general reduction, N arguments in
+// the intervals users pass (segments of small values, of the one-step and
+// general reductions, and of both with some small values among them), and
+// the edge table, which are compared bit for bit with the scalar
 // routine's results under the same direction: the exact 64-bit encodings, NaN
 // payloads included (both quiet a NaN with x + x on the same machine, so they
 // must agree there too). The stream is passed in calls of 1 to 97 elements,
@@ -101,11 +104,30 @@ std::uint64_t general_argument_bits(std::uint64_t i) noexcept {
     return (low + (random & 0x7FFFFFFFFFFFFFFFu) % (high - low + 1)) | (negative ? 0x8000000000000000u : 0);
 }
 
+// Argument i of a third stream, of values in intervals, in segments of 200
+// arguments each: [-0.3, 0.3] (no reduction on every lane), +-[0.36, 3]
+// (the one-step and the general reduction in the same vectors), [-10, 0]
+// (those, with a few small values in vectors of their own) and [-1, 1]
+// (small and one-step values in nearly every vector).
+std::uint64_t interval_argument_bits(std::uint64_t i) noexcept {
+    const std::uint64_t random = verification::mix64(i ^ 0xBB67AE8584CAA73Bu);
+    const double unit = static_cast<double>(random >> 11) * 0x1p-53;  // [0, 1)
+    double x = 0.0;
+    switch ((i / 200) % 4) {
+        case 0: x = -0.3 + 0.6 * unit; break;
+        case 1: x = ((random & 1) != 0 ? -1.0 : 1.0) * (0.36 + 2.64 * unit); break;
+        case 2: x = -10.0 * unit; break;
+        default: x = -1.0 + 2.0 * unit; break;
+    }
+    return std::bit_cast<std::uint64_t>(x);
+}
+
 // The calls of one run: each stream in calls of 1..97 elements, then the edge
 // table behind 0..32 stream arguments.
 std::vector<call> make_calls(std::uint64_t count) {
     std::vector<call> calls;
-    for (const auto argument_bits : {verification::stream_argument_bits, general_argument_bits}) {
+    for (const auto argument_bits :
+         {verification::stream_argument_bits, general_argument_bits, interval_argument_bits}) {
         std::uint64_t next = 0;
         for (std::size_t size = 1; next < count; size = size % longest_call + 1) {
             call c;

@@ -74,6 +74,10 @@ constexpr std::size_t block_elements = 256;
 // How many vectors the finishing step trails the correction by: enough for
 // a vector's correction to be ready by the time the vector is finished.
 constexpr std::size_t finish_lag_vectors = 8;
+// Up to how many consecutive vectors that take none of the straight paths
+// are evaluated one by one with the blended regimes rather than sorted with
+// the rest of their block.
+constexpr std::size_t blended_run_vectors = 2;
 // Room for the whole vector a compressing store may write past the count.
 constexpr std::size_t buffer_elements = block_elements + HWY_MAX_BYTES / sizeof(double);
 
@@ -108,26 +112,46 @@ HWY_INLINE std::size_t reduce_fast_block(D d, const double* x, std::size_t count
         if (HWY_UNLIKELY(!fast_lanes(d, v))) {
             return i;
         }
-        reduce_into(d, v, v, rounding_offset(d, v), b, i);
+        const V fast = behind_branch(v);
+        reduce_into(d, fast, fast, rounding_offset(d, fast), b, i);
     }
     return count;
 }
 
-// Step 1 for compressed elements that each take the general reduction or the
+// Step 1 for a vector whose lanes each take the general reduction or the
 // one-step reduction: as in mixed_regimes, a one-step lane (k = +-1) enters
 // with x_scaled = 0 and offset = +-1, for which t = +-1 exactly.
+HWY_INLINE void reduce_general_or_one_step_into(D d, V v, block_buffers& b, std::size_t i) {
+    const DI di;
+    const VI magnitude = hn::And(hn::BitCast(di, v), hn::Set(di, INT64_MAX));
+    const M general = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
+    const V x_scaled = neutral_except(general, v, hn::Zero(d));
+    const V offset = neutral_except(general, rounding_offset(d, v), hn::CopySign(hn::Set(d, constants::one), v));
+    reduce_into(d, v, x_scaled, offset, b, i);
+}
+
+// Step 1 for compressed elements that each take the general reduction or the
+// one-step reduction.
 HWY_INLINE void reduce_sorted_block(D d, const double* x, std::size_t count, block_buffers& b) {
     const std::size_t lanes = hn::Lanes(d);
-    const DI di;
     for (std::size_t i = 0; i < count; i += lanes) {
-        const V v = hn::Load(d, x + i);
-        const VI magnitude = hn::And(hn::BitCast(di, v), hn::Set(di, INT64_MAX));
-        const M general = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
-        const V x_scaled = neutral_except(general, v, hn::Zero(d));
-        const V offset =
-            neutral_except(general, rounding_offset(d, v), hn::CopySign(hn::Set(d, constants::one), v));
-        reduce_into(d, v, x_scaled, offset, b, i);
+        reduce_general_or_one_step_into(d, hn::Load(d, x + i), b, i);
     }
+}
+
+// Step 1 for the vectors of x[0, count) as long as every lane takes the
+// one-step or the general reduction with k >= -1021 (reduction_lanes), for
+// arrays whose vectors mix the two. Returns how many elements it reduced.
+HWY_INLINE std::size_t reduce_reduction_block(D d, const double* x, std::size_t count, block_buffers& b) {
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t i = 0; i < count; i += lanes) {
+        const V v = hn::LoadU(d, x + i);
+        if (HWY_UNLIKELY(!reduction_lanes(d, v))) {
+            return i;
+        }
+        reduce_general_or_one_step_into(d, behind_branch(v), b, i);
+    }
+    return count;
 }
 
 // Steps 2 and 3: the correction of every reduced vector, in place of s;
@@ -187,6 +211,29 @@ HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& 
             hn::StoreU(hn::Mul(hn::LoadU(d, y + i), hn::Load(d, b.r_lo + i)), d, y + i);
         }
     }
+}
+
+// The no-reduction regime over the vectors of x[0, count), in the same two
+// steps as the general path, as long as every lane has 2^-28 <= |x| below
+// about 0.5*ln2 (no_reduction_lanes): first the correction of every vector
+// into the buffer, then the quotient and the final difference into y.
+// Returns how many elements it evaluated. x and y may be the same array:
+// the second loop reads x[i] before it writes y[i].
+HWY_INLINE std::size_t evaluate_no_reduction_block(D d, const double* x, double* y, std::size_t count,
+                                                   block_buffers& b) {
+    const std::size_t lanes = hn::Lanes(d);
+    std::size_t n = 0;
+    for (; n < count; n += lanes) {
+        const V v = hn::LoadU(d, x + n);
+        if (HWY_UNLIKELY(!no_reduction_lanes(d, v))) {
+            break;
+        }
+        hn::Store(correction(d, behind_branch(v)), d, b.s_then_c + n);
+    }
+    for (std::size_t i = 0; i < n; i += lanes) {
+        hn::StoreU(no_reduction_result(d, hn::LoadU(d, x + i), hn::Load(d, b.s_then_c + i)), d, y + i);
+    }
+    return n;
 }
 
 // The lanes of v where mask is set, in order, stored from p on; the lanes
@@ -297,6 +344,23 @@ HWY_INLINE void reduce_sorted(D d, sorted_elements& e, block_buffers& b) {
     }
 }
 
+// The small elements of a sorted block, in place: runs of vectors whose
+// lanes all take the no-reduction regime through its two steps, the
+// vectors with a lane below 2^-28 through the blended regimes.
+HWY_INLINE void small_sorted(D d, sorted_elements& e, block_buffers& b) {
+    const std::size_t lanes = hn::Lanes(d);
+    if (e.count != 0) {
+        const std::size_t padded = e.padded(lanes);
+        for (std::size_t j = 0; j < padded;) {
+            j += evaluate_no_reduction_block(d, e.values + j, e.values + j, padded - j, b);
+            if (j < padded) {
+                hn::Store(exp_lanes(d, hn::Load(d, e.values + j)), d, e.values + j);
+                j += lanes;
+            }
+        }
+    }
+}
+
 // The other regimes of sorted elements, in place, vector by vector.
 HWY_INLINE void blend_sorted(D d, sorted_elements& e) {
     const std::size_t lanes = hn::Lanes(d);
@@ -350,7 +414,7 @@ HWY_NOINLINE void evaluate_sorted_block(D d, const double* x, double* y, std::si
     reduce_sorted<true>(d, direct, b);
     reduce_sorted<false>(d, near_subnormal, b);
     blend_sorted(d, beyond);
-    blend_sorted(d, small);
+    small_sorted(d, small, b);
     direct.write_back(y);
     near_subnormal.write_back(y);
     beyond.write_back(y);
@@ -368,8 +432,39 @@ void evaluate(const double* x, double* y, std::size_t n) {
         if (fast != 0) {
             correct_and_finish_block<true>(d, fast, b, y + i);
             i += fast;
+            continue;
+        }
+        // Arrays of small arguments have a straight path of their own, and
+        // vectors that mix the general and the one-step reduction another.
+        const std::size_t small = evaluate_no_reduction_block(d, x + i, y + i, count, b);
+        if (small != 0) {
+            i += small;
+            continue;
+        }
+        const std::size_t reduced = reduce_reduction_block(d, x + i, count, b);
+        if (reduced != 0) {
+            correct_and_finish_block<true>(d, reduced, b, y + i);
+            i += reduced;
+            continue;
+        }
+        // The vector here takes none of those paths. One or two such vectors
+        // among regular ones (an array with a few small or special values)
+        // go through the blended regimes; from three on, the block from here
+        // is sorted by regime, which pays for itself only over many vectors.
+        const auto regular = [&](std::size_t at) {
+            const V v = hn::LoadU(d, x + at);
+            return reduction_lanes(d, v) || no_reduction_lanes(d, v);
+        };
+        std::size_t irregular = lanes;
+        while (irregular <= blended_run_vectors * lanes && irregular < count && !regular(i + irregular)) {
+            irregular += lanes;
+        }
+        if (irregular <= blended_run_vectors * lanes) {
+            for (std::size_t j = i; j < i + irregular; j += lanes) {
+                hn::StoreU(exp_lanes(d, hn::LoadU(d, x + j)), d, y + j);
+            }
+            i += irregular;
         } else {
-            // The block from the first vector that is not fast on.
             evaluate_sorted_block(d, x + i, y + i, count, b);
             i += count;
         }

@@ -37,7 +37,7 @@
 
 #include "exp_constants.h"
 #include "hwy/highway.h"
-#include "optimization_barriers.h"  // opaque, unfused, exact_negation_barrier, evaluate_for_flags
+#include "optimization_barriers.h"  // opaque, unfused, exact_negation_barrier, behind_branch, evaluate_for_flags
 
 HWY_BEFORE_NAMESPACE();
 namespace math_kernel::batch::HWY_NAMESPACE {
@@ -205,13 +205,18 @@ HWY_INLINE void subnormal_scaling_operands(D d, V y, VI k_lanes, MI near_subnorm
 HWY_INLINE V scale(D d, V y, V32 k32) {
     const DI di;
     const VI k_lanes = hn::PromoteTo(di, k32);
+    const V direct = add_to_exponent(d, y, k_lanes);
     const MI near_subnormal = near_subnormal_lanes(k_lanes);
     if (HWY_LIKELY(hn::AllFalse(di, near_subnormal))) {
-        return add_to_exponent(d, y, k_lanes);
+        return direct;
     }
-    V operand, factor;
-    subnormal_scaling_operands(d, y, k_lanes, near_subnormal, operand, factor);
-    return hn::Mul(operand, factor);
+    // k in [-1075, -1022]: scale by 2^(k+1000), then round once by 2^-1000.
+    // The other lanes multiply 1 by 2^-1000, which is exact.
+    const auto m = hn::RebindMask(d, near_subnormal);
+    const V scaled = add_to_exponent(d, y, hn::Add(k_lanes, hn::Set(di, constants::subnormal_k_offset)));
+    const V rounded =
+        hn::Mul(neutral_except(m, scaled, hn::Set(d, constants::one)), hn::Set(d, constants::two_pow_minus_1000));
+    return hn::IfThenElse(m, rounded, direct);
 }
 
 // The three stages and the scaling, for one vector.
@@ -228,12 +233,16 @@ HWY_INLINE V rounding_offset(D d, V x) {
     return hn::IfNegativeThenElse(x, hn::Set(d, constants::signed_half[1]), hn::Set(d, constants::signed_half[0]));
 }
 
-// |x| below about 0.5*ln2 and at least 2^-28: no reduction.
-HWY_INLINE V without_reduction(D d, V x) {
-    const V c = correction(d, x);
+// |x| below about 0.5*ln2 and at least 2^-28: no reduction. Like the
+// general reduction, in two stages that the batch loop can run over a whole
+// block each: the correction c of x (correction above), then this, e^x =
+// 1 - (x*c/(c - 2) - x).
+HWY_INLINE V no_reduction_result(D d, V x, V c) {
     const V quotient = hn::Div(hn::Mul(x, c), hn::Sub(c, hn::Set(d, constants::two)));
     return hn::Sub(hn::Set(d, constants::one), exact_negation_barrier(hn::Sub(quotient, x)));
 }
+
+HWY_INLINE V without_reduction(D d, V x) { return no_reduction_result(d, x, correction(d, x)); }
 
 // A vector whose lanes are not all in the general reduction: each regime
 // present is computed with neutral operands in the other lanes, and blended.
@@ -297,19 +306,31 @@ HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
 constexpr std::int64_t fast_limit = encoding_of(708.0);
 static_assert(fast_limit < positive_reduction_limit && fast_limit < negative_reduction_limit);
 
-HWY_INLINE bool fast_lanes(D d, V x) {
+// Whether lowest <= |x| <= highest (as encodings) on every lane, as one
+// comparison: magnitude - lowest, taken modulo 2^64 and offset by 2^63, is
+// below the offset range's end exactly when it lies in [0, highest - lowest]
+// unsigned.
+template <std::int64_t lowest, std::int64_t highest>
+HWY_INLINE bool all_magnitudes_within(D d, V x) {
     const DI di;
     (void)d;
-    // lowest <= magnitude <= fast_limit as one comparison: magnitude - lowest,
-    // taken modulo 2^64 and offset by 2^63, is below the offset range's end
-    // exactly when it lies in [0, fast_limit - lowest] unsigned.
-    constexpr std::int64_t lowest = one_step_end;
     constexpr std::uint64_t flip = 0x8000000000000000u;
     constexpr std::int64_t shifted_start = static_cast<std::int64_t>(flip - static_cast<std::uint64_t>(lowest));
-    constexpr std::int64_t shifted_end = static_cast<std::int64_t>(static_cast<std::uint64_t>(fast_limit - lowest) + 1 + flip);
+    constexpr std::int64_t shifted_end = static_cast<std::int64_t>(static_cast<std::uint64_t>(highest - lowest) + 1 + flip);
     const VI magnitude = hn::And(hn::BitCast(di, x), hn::Set(di, INT64_MAX));
     return hn::AllTrue(di, hn::Lt(hn::Add(magnitude, hn::Set(di, shifted_start)), hn::Set(di, shifted_end)));
 }
+
+HWY_INLINE bool fast_lanes(D d, V x) { return all_magnitudes_within<one_step_end, fast_limit>(d, x); }
+
+// Whether every lane takes the one-step reduction or the general one with
+// k >= -1021: high word of |x| above the one-step regime's lower limit, and
+// |x| <= 708.
+HWY_INLINE bool reduction_lanes(D d, V x) { return all_magnitudes_within<no_reduction_end, fast_limit>(d, x); }
+
+// Whether every lane takes the no-reduction regime: 2^-28 <= |x| and the
+// high word of |x| at most the one-step regime's lower limit.
+HWY_INLINE bool no_reduction_lanes(D d, V x) { return all_magnitudes_within<tiny_end, no_reduction_end - 1>(d, x); }
 
 // e^x on every lane, any regimes.
 HWY_INLINE V exp_lanes(D d, V x) {
@@ -321,7 +342,8 @@ HWY_INLINE V exp_lanes(D d, V x) {
         hn::IfThenElse(negative, hn::Set(di, negative_reduction_limit), hn::Set(di, positive_reduction_limit));
     const MI general = hn::AndNot(hn::Gt(magnitude, limit), hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
     if (HWY_LIKELY(hn::AllTrue(di, general))) {
-        return reduce_and_finish(d, x, x, rounding_offset(d, x));
+        const V reduced = behind_branch(x);
+        return reduce_and_finish(d, reduced, reduced, rounding_offset(d, reduced));
     }
     return mixed_regimes(d, x, magnitude, negative, general);
 }
