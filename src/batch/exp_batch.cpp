@@ -139,19 +139,67 @@ HWY_INLINE void reduce_sorted_block(D d, const double* x, std::size_t count, blo
     }
 }
 
+// The vectors of a block that hold lanes of no reduction among lanes of the
+// reductions: their arguments and their places in the block.
+struct small_lanes {
+    HWY_ALIGN double x[buffer_elements];
+    std::size_t at[block_elements];
+    std::size_t count = 0;  // vectors
+};
+
 // Step 1 for the vectors of x[0, count) as long as every lane takes the
-// one-step or the general reduction with k >= -1021 (reduction_lanes), for
-// arrays whose vectors mix the two. Returns how many elements it reduced.
-HWY_INLINE std::size_t reduce_reduction_block(D d, const double* x, std::size_t count, block_buffers& b) {
+// one-step reduction, the general one with k >= -1021, or no reduction
+// (reduced_or_small_lanes), for arrays whose vectors mix them. Lanes of no
+// reduction enter the reduction as neutral lanes (x = 0, for which every
+// operation is exact and raises nothing); the vectors that hold any are
+// kept in `small`, with their arguments, for finish_small_lanes. As in
+// mixed_regimes, a one-step lane (k = +-1) enters with x_scaled = 0 and
+// offset = +-1, for which t = +-1 exactly. Returns how many elements it
+// reduced.
+HWY_INLINE std::size_t reduce_mixed_block(D d, const double* x, std::size_t count, block_buffers& b,
+                                          small_lanes& small) {
     const std::size_t lanes = hn::Lanes(d);
-    for (std::size_t i = 0; i < count; i += lanes) {
-        const V v = hn::LoadU(d, x + i);
-        if (HWY_UNLIKELY(!reduction_lanes(d, v))) {
-            return i;
+    const DI di;
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < count; i += lanes) {
+        const V loaded = hn::LoadU(d, x + i);
+        if (HWY_UNLIKELY(!reduced_or_small_lanes(d, loaded))) {
+            break;
         }
-        reduce_general_or_one_step_into(d, behind_branch(v), b, i);
+        const V v = behind_branch(loaded);
+        const VI magnitude = hn::And(hn::BitCast(di, v), hn::Set(di, INT64_MAX));
+        const M general = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
+        const M reduced = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1)));
+        const V x_reduced = neutral_except(reduced, v, hn::Zero(d));
+        const V x_scaled = neutral_except(general, v, hn::Zero(d));
+        const V offset = neutral_except(general, rounding_offset(d, v),
+                                        hn::IfThenElseZero(reduced, hn::CopySign(hn::Set(d, constants::one), v)));
+        reduce_into(d, x_reduced, x_scaled, offset, b, i);
+        // Kept without a branch: the next slot is written every time and
+        // taken only when the vector has a lane of no reduction.
+        hn::Store(v, d, small.x + kept * lanes);
+        small.at[kept] = i;
+        kept += hn::AllTrue(d, reduced) ? 0 : 1;
     }
-    return count;
+    small.count = kept;
+    return i;
+}
+
+// The lanes of no reduction that reduce_mixed_block left, into y, which
+// holds the block's results from the finishing step: e^x without reduction
+// on those lanes, the other lanes neutral (0) and left as they are.
+HWY_INLINE void finish_small_lanes(D d, const small_lanes& small, double* y) {
+    const std::size_t lanes = hn::Lanes(d);
+    const DI di;
+    for (std::size_t j = 0; j < small.count; ++j) {
+        const V v = hn::Load(d, small.x + j * lanes);
+        const VI magnitude = hn::And(hn::BitCast(di, v), hn::Set(di, INT64_MAX));
+        const M no_reduction = hn::RebindMask(d, hn::Lt(magnitude, hn::Set(di, no_reduction_end)));
+        const V e_x = without_reduction(d, neutral_except(no_reduction, v, hn::Zero(d)));
+        double* at = y + small.at[j];
+        hn::StoreU(hn::IfThenElse(no_reduction, e_x, hn::LoadU(d, at)), d, at);
+    }
 }
 
 // Steps 2 and 3: the correction of every reduced vector, in place of s;
@@ -426,6 +474,7 @@ void evaluate(const double* x, double* y, std::size_t n) {
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t whole = n / lanes * lanes;
     block_buffers b;
+    small_lanes small;
     for (std::size_t i = 0; i < whole;) {
         const std::size_t count = HWY_MIN(block_elements, whole - i);
         const std::size_t fast = reduce_fast_block(d, x + i, count, b);
@@ -435,15 +484,17 @@ void evaluate(const double* x, double* y, std::size_t n) {
             continue;
         }
         // Arrays of small arguments have a straight path of their own, and
-        // vectors that mix the general and the one-step reduction another.
-        const std::size_t small = evaluate_no_reduction_block(d, x + i, y + i, count, b);
-        if (small != 0) {
-            i += small;
+        // vectors that mix the general and the one-step reduction and no
+        // reduction another.
+        const std::size_t unreduced = evaluate_no_reduction_block(d, x + i, y + i, count, b);
+        if (unreduced != 0) {
+            i += unreduced;
             continue;
         }
-        const std::size_t reduced = reduce_reduction_block(d, x + i, count, b);
+        const std::size_t reduced = reduce_mixed_block(d, x + i, count, b, small);
         if (reduced != 0) {
             correct_and_finish_block<true>(d, reduced, b, y + i);
+            finish_small_lanes(d, small, y + i);
             i += reduced;
             continue;
         }
@@ -453,7 +504,7 @@ void evaluate(const double* x, double* y, std::size_t n) {
         // is sorted by regime, which pays for itself only over many vectors.
         const auto regular = [&](std::size_t at) {
             const V v = hn::LoadU(d, x + at);
-            return reduction_lanes(d, v) || no_reduction_lanes(d, v);
+            return reduced_or_small_lanes(d, v);
         };
         std::size_t irregular = lanes;
         while (irregular <= blended_run_vectors * lanes && irregular < count && !regular(i + irregular)) {

@@ -323,10 +323,9 @@ HWY_INLINE bool all_magnitudes_within(D d, V x) {
 
 HWY_INLINE bool fast_lanes(D d, V x) { return all_magnitudes_within<one_step_end, fast_limit>(d, x); }
 
-// Whether every lane takes the one-step reduction or the general one with
-// k >= -1021: high word of |x| above the one-step regime's lower limit, and
-// |x| <= 708.
-HWY_INLINE bool reduction_lanes(D d, V x) { return all_magnitudes_within<no_reduction_end, fast_limit>(d, x); }
+// Whether every lane takes one of the reductions with k >= -1021, or no
+// reduction: 2^-28 <= |x| <= 708.
+HWY_INLINE bool reduced_or_small_lanes(D d, V x) { return all_magnitudes_within<tiny_end, fast_limit>(d, x); }
 
 // Whether every lane takes the no-reduction regime: 2^-28 <= |x| and the
 // high word of |x| at most the one-step regime's lower limit.
