@@ -55,14 +55,22 @@ void evaluate(const double* x, double* y, std::size_t n) {
 // operations of reduce_and_finish(), in the same order; only the work of
 // different lanes is laid out differently.
 //
-// A block whose elements do not all take the straight path (fast_lanes) is
-// first sorted by regime, with compressing permutations: the general and
+// Arrays of values in an interval, as users pass them, have straight paths
+// of their own in the same two steps: vectors of small arguments only (no
+// reduction), and vectors that mix no reduction, the one-step and the
+// general reduction (the lanes of no reduction neutral in the reduction,
+// and finished without it after the block). One or two vectors of other
+// regimes among those take the blended regimes.
+//
+// A block in which three vectors in a row take none of the straight paths
+// is sorted by regime from there, with compressing permutations: the general and
 // one-step reductions with a normal result, the general reduction of
 // arguments whose results may be subnormal, the arguments beyond the
 // reductions (NaNs, infinities, overflow, complete underflow), and the small
 // ones. Each group is evaluated on its own, the two reductions through the
-// same steps as above, the others vector by vector with the blended regimes
-// (few of them in each vector now), and the results are written back to
+// same steps as above, the small ones through the no-reduction steps where
+// no lane is below 2^-28, the rest vector by vector with the blended
+// regimes (few of them in each vector now), and the results are written back to
 // their positions. The last vector of a group is filled up with copies of
 // the group's last element, which raise the flags that element raises and
 // no other: a call's flags are the union of its elements' flags, and the
