@@ -126,16 +126,19 @@ HWY_INLINE std::size_t reduce_fast_block(D d, const double* x, std::size_t count
     return count;
 }
 
-// Step 1 for a vector whose lanes each take the general reduction or the
-// one-step reduction: as in mixed_regimes, a one-step lane (k = +-1) enters
-// with x_scaled = 0 and offset = +-1, for which t = +-1 exactly.
-HWY_INLINE void reduce_general_or_one_step_into(D d, V v, block_buffers& b, std::size_t i) {
+// Step 1 for a vector whose lanes each take the general reduction with
+// k >= -1021, the one-step reduction or no reduction, with the operands of
+// reduction_operands (lanes of no reduction neutral). Returns the mask of
+// the lanes that take a reduction.
+HWY_INLINE M reduce_blended_into(D d, V v, block_buffers& b, std::size_t i) {
     const DI di;
     const VI magnitude = hn::And(hn::BitCast(di, v), hn::Set(di, INT64_MAX));
     const M general = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
-    const V x_scaled = neutral_except(general, v, hn::Zero(d));
-    const V offset = neutral_except(general, rounding_offset(d, v), hn::CopySign(hn::Set(d, constants::one), v));
-    reduce_into(d, v, x_scaled, offset, b, i);
+    const M reduced = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1)));
+    V x_reduced, x_scaled, offset;
+    reduction_operands(d, v, general, reduced, x_reduced, x_scaled, offset);
+    reduce_into(d, x_reduced, x_scaled, offset, b, i);
+    return reduced;
 }
 
 // Step 1 for compressed elements that each take the general reduction or the
@@ -143,7 +146,7 @@ HWY_INLINE void reduce_general_or_one_step_into(D d, V v, block_buffers& b, std:
 HWY_INLINE void reduce_sorted_block(D d, const double* x, std::size_t count, block_buffers& b) {
     const std::size_t lanes = hn::Lanes(d);
     for (std::size_t i = 0; i < count; i += lanes) {
-        reduce_general_or_one_step_into(d, hn::Load(d, x + i), b, i);
+        reduce_blended_into(d, hn::Load(d, x + i), b, i);
     }
 }
 
@@ -160,14 +163,11 @@ struct small_lanes {
 // (reduced_or_small_lanes), for arrays whose vectors mix them. Lanes of no
 // reduction enter the reduction as neutral lanes (x = 0, for which every
 // operation is exact and raises nothing); the vectors that hold any are
-// kept in `small`, with their arguments, for finish_small_lanes. As in
-// mixed_regimes, a one-step lane (k = +-1) enters with x_scaled = 0 and
-// offset = +-1, for which t = +-1 exactly. Returns how many elements it
-// reduced.
+// kept in `small`, with their arguments, for finish_small_lanes. Returns how
+// many elements it reduced.
 HWY_INLINE std::size_t reduce_mixed_block(D d, const double* x, std::size_t count, block_buffers& b,
                                           small_lanes& small) {
     const std::size_t lanes = hn::Lanes(d);
-    const DI di;
     std::size_t kept = 0;
     std::size_t i = 0;
     for (; i < count; i += lanes) {
@@ -176,14 +176,7 @@ HWY_INLINE std::size_t reduce_mixed_block(D d, const double* x, std::size_t coun
             break;
         }
         const V v = behind_branch(loaded);
-        const VI magnitude = hn::And(hn::BitCast(di, v), hn::Set(di, INT64_MAX));
-        const M general = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
-        const M reduced = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1)));
-        const V x_reduced = neutral_except(reduced, v, hn::Zero(d));
-        const V x_scaled = neutral_except(general, v, hn::Zero(d));
-        const V offset = neutral_except(general, rounding_offset(d, v),
-                                        hn::IfThenElseZero(reduced, hn::CopySign(hn::Set(d, constants::one), v)));
-        reduce_into(d, x_reduced, x_scaled, offset, b, i);
+        const M reduced = reduce_blended_into(d, v, b, i);
         // Kept without a branch: the next slot is written every time and
         // taken only when the vector has a lane of no reduction.
         hn::Store(v, d, small.x + kept * lanes);

@@ -233,6 +233,22 @@ HWY_INLINE V rounding_offset(D d, V x) {
     return hn::IfNegativeThenElse(x, hn::Set(d, constants::signed_half[1]), hn::Set(d, constants::signed_half[0]));
 }
 
+// The operands with which the lanes of a vector that are not all in the
+// general reduction enter its steps (reduction_stage's x, x_scaled and
+// offset): a general lane with x itself and +-0.5; a one-step lane (k = +-1)
+// with x, x_scaled = 0 and offset = +-1, for which t = +-1 exactly, which
+// makes kd*ln2_head and kd*ln2_tail the scalar one-step path's +-ln2_head and
+// +-ln2_tail; any other lane with 0, 0 and 0, for which every operation is
+// exact and raises no flag.
+// (Out-parameters: SVE's sizeless vectors cannot be members of a struct.)
+HWY_INLINE void reduction_operands(D d, V x, M general, M reduced, V& x_reduced, V& x_scaled, V& offset) {
+    const V zero = hn::Zero(d);
+    x_reduced = neutral_except(reduced, x, zero);
+    x_scaled = neutral_except(general, x, zero);
+    offset = neutral_except(general, rounding_offset(d, x),
+                            hn::IfThenElseZero(reduced, hn::CopySign(hn::Set(d, constants::one), x)));
+}
+
 // |x| below about 0.5*ln2 and at least 2^-28: no reduction. Like the
 // general reduction, in two stages that the batch loop can run over a whole
 // block each: the correction c of x (correction above), then this, e^x =
@@ -257,11 +273,8 @@ HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
 
     V result = hn::Zero(d);  // complete underflow and -inf stay +0
     if (!hn::AllFalse(di, reduced)) {
-        const V zero = hn::Zero(d);
-        const V x_reduced = neutral_except(lanes(reduced), x, zero);
-        const V x_scaled = neutral_except(lanes(general), x, zero);
-        const V offset = neutral_except(lanes(general), rounding_offset(d, x),
-                                        hn::IfThenElseZero(lanes(one_step), hn::CopySign(hn::Set(d, constants::one), x)));
+        V x_reduced, x_scaled, offset;
+        reduction_operands(d, x, lanes(general), lanes(reduced), x_reduced, x_scaled, offset);
         result = hn::IfThenElse(lanes(reduced), reduce_and_finish(d, x_reduced, x_scaled, offset), result);
     }
     if (!hn::AllFalse(di, no_reduction)) {
