@@ -64,9 +64,8 @@ matrix_row(wasm32-clang-vendored PLATFORM "wasm32 (Node)" TOOLCHAIN wasm32 VENDO
 find_program(MATRIX_NODE node)
 if(MATRIX_NODE)
     set(js ${PROJECT_SOURCE_DIR}/js)
-    add_test(NAME js.setup COMMAND sh -c "scripts/build.sh && npm ci --prefer-offline --no-audit --no-fund --loglevel=error"
-             WORKING_DIRECTORY ${js})
-    set_tests_properties(js.setup PROPERTIES FIXTURES_SETUP js LABELS "matrix;row:js-node;row:js-jsc;row:js-spidermonkey;row:js-chromium;row:js-firefox")
+    add_test(NAME js.setup COMMAND ${js}/scripts/setup.sh WORKING_DIRECTORY ${js})
+    set_tests_properties(js.setup PROPERTIES FIXTURES_SETUP js LABELS matrix)
     foreach(engine IN ITEMS "node|Node (V8), WebAssembly" "jsc|JavaScriptCore (jsc shell), WebAssembly"
                             "spidermonkey|SpiderMonkey (js102 shell), WebAssembly"
                             "chromium|Chromium, headless, WebAssembly" "firefox|Firefox ESR, headless, WebAssembly")
