@@ -38,7 +38,7 @@ struct run_time_barriers {
 #elif defined(__aarch64__) || (defined(__arm__) && !defined(__SOFTFP__))
         __asm__("" : "+w"(v));
 #elif (defined(__riscv) && defined(__riscv_flen) && __riscv_flen >= 64) || defined(__s390__) || \
-    defined(__loongarch__)
+    defined(__loongarch__) || (defined(__mips__) && defined(__mips_hard_float))
         __asm__("" : "+f"(v));
 #elif defined(__powerpc__) || defined(__powerpc64__)
         __asm__("" : "+d"(v));

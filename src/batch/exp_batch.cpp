@@ -153,8 +153,8 @@ HWY_INLINE void reduce_sorted_block(D d, const double* x, std::size_t count, blo
 // The vectors of a block that hold lanes of no reduction among lanes of the
 // reductions: their arguments and their places in the block.
 struct small_lanes {
-    HWY_ALIGN double x[buffer_elements];
-    std::size_t at[block_elements];
+    HWY_ALIGN double x[block_elements];
+    std::size_t at[block_elements];  // at most block_elements / lanes are used
     std::size_t count = 0;  // vectors
 };
 

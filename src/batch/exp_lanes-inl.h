@@ -18,7 +18,9 @@
 // the scalar routine. A computation no lane needs is skipped, and vectors
 // whose lanes all take the general reduction with a normal result, the
 // common case, go straight through without blends (fast_lanes, and the
-// block loops in exp_batch.cpp, which also sort mixed arrays by regime).
+// block loops in exp_batch.cpp, which have straight paths of their own for
+// small arguments and for mixes of the reductions, and sort by regime only
+// where the regimes change from one vector to the next throughout).
 //
 // The regime is decided by integer comparisons of the magnitude's encoding,
 // which raise no flags, not by floating-point comparisons.
@@ -205,18 +207,13 @@ HWY_INLINE void subnormal_scaling_operands(D d, V y, VI k_lanes, MI near_subnorm
 HWY_INLINE V scale(D d, V y, V32 k32) {
     const DI di;
     const VI k_lanes = hn::PromoteTo(di, k32);
-    const V direct = add_to_exponent(d, y, k_lanes);
     const MI near_subnormal = near_subnormal_lanes(k_lanes);
     if (HWY_LIKELY(hn::AllFalse(di, near_subnormal))) {
-        return direct;
+        return add_to_exponent(d, y, k_lanes);
     }
-    // k in [-1075, -1022]: scale by 2^(k+1000), then round once by 2^-1000.
-    // The other lanes multiply 1 by 2^-1000, which is exact.
-    const auto m = hn::RebindMask(d, near_subnormal);
-    const V scaled = add_to_exponent(d, y, hn::Add(k_lanes, hn::Set(di, constants::subnormal_k_offset)));
-    const V rounded =
-        hn::Mul(neutral_except(m, scaled, hn::Set(d, constants::one)), hn::Set(d, constants::two_pow_minus_1000));
-    return hn::IfThenElse(m, rounded, direct);
+    V operand, factor;
+    subnormal_scaling_operands(d, y, k_lanes, near_subnormal, operand, factor);
+    return hn::Mul(operand, factor);
 }
 
 // The three stages and the scaling, for one vector.
@@ -289,7 +286,7 @@ HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
         evaluate_for_flags(hn::Add(opaque(hn::Set(d, constants::big_value)), x_tiny));
         result = hn::IfThenElse(lanes(tiny), hn::Add(hn::Set(d, constants::one), x_tiny), result);
     }
-    const MI beyond = hn::Not(hn::Or(up_to_no_reduction, hn::Or(one_step, general)));
+    const MI beyond = hn::Not(hn::Or(up_to_no_reduction, reduced));
     if (!hn::AllFalse(di, beyond)) {
         const VI infinity = hn::Set(di, infinity_encoding);
         const MI nan = hn::Gt(magnitude, infinity);
