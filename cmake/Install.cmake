@@ -93,7 +93,12 @@ function(math_kernel_install_pc name description component extra_cflags)
         set(description [[${description}]])
         set(version [[${PROJECT_VERSION}]])
         set(extra_cflags [[${extra_cflags}]])
+        set(requires [[${math_kernel_pc_requires}]])
+        set(requires_private [[${math_kernel_pc_requires_private}]])
         configure_file([[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.pc.in]] [[${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc]] @ONLY)
+        # A build of the other kind may have installed its own .pc here within
+        # the same second, which file(INSTALL) would take as up to date.
+        file(REMOVE \"\$ENV{DESTDIR}${math_kernel_pc_destination}/${name}.pc\")
         file(INSTALL DESTINATION \"${math_kernel_pc_destination}\"
              TYPE FILE FILES [[${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc]])
         " COMPONENT ${component})
@@ -130,8 +135,19 @@ install(EXPORT math_kernel_batch_targets
 
 # Highway is private to the library: math_kernel_batch.h includes none of its
 # headers, and the shared library carries its own DT_NEEDED on libhwy.so.1.
-# The static archive leaves Highway's symbols to the final link, hence
-# Requires.private (pkg-config --static adds -lhwy).
+# The static archive leaves Highway's symbols to the final link. A shared
+# build (which a static one installed into the same prefix leaves in place
+# for the static archive too) names it in Requires.private, which
+# pkg-config --static adds; a static build has no shared library for a plain
+# `pkg-config --libs` to find, so its consumers link the archive and need
+# Highway always, in Requires.
+set(math_kernel_pc_requires "math_kernel = ${PROJECT_VERSION}")
+if(BUILD_SHARED_LIBS)
+    set(math_kernel_pc_requires_private "libhwy")
+else()
+    string(APPEND math_kernel_pc_requires ", libhwy")
+    set(math_kernel_pc_requires_private "")
+endif()
 set(math_kernel_batch_pc_cflags "")
 if(WIN32 AND BUILD_SHARED_LIBS)
     set(math_kernel_batch_pc_cflags " -DMATH_KERNEL_BATCH_SHARED")

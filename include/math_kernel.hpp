@@ -22,6 +22,14 @@
 #ifndef MATH_KERNEL_HPP
 #define MATH_KERNEL_HPP
 
+// std::bit_cast and std::is_constant_evaluated are C++20. Say so, rather than
+// let an older standard fail somewhere inside the detail headers. (MSVC
+// reports the standard in _MSVC_LANG; __cplusplus stays 199711L there unless
+// /Zc:__cplusplus is given.)
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "math_kernel.hpp: C++20 is required (compile with -std=c++20 or later); from C or older C++, include math_kernel.h and call __ieee754_exp"
+#endif
+
 #include <type_traits>
 
 #include "math_kernel.h"

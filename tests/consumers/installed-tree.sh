@@ -24,6 +24,7 @@
 #   pkg-config <project> <name> <prefix> static|shared
 #   modversion <module>
 #   batch-pc-hwy-static-only
+#   programs                                exp64 from a prefix holding both library kinds
 # <project> is find_package (the scalar consumers) or batch; <prefix> a name
 # of the install step's prefixes. MATH_KERNEL_VERSION is the version the files
 # are named after (CTest passes PROJECT_VERSION).
@@ -188,23 +189,24 @@ find_package_refused() {  # project name prefix [cmake options...]
 
 # pkg-config, with plain compiler commands. The scalar library's .pc is read
 # with the prefix's directory as the only one, so it can name nothing else.
-# The batch consumers get the static archive with --static (which adds
-# Highway), the shared library without it.
+# The batch consumers use the plain line (no --static) as docs/batch.md gives
+# it: from a static-only prefix it must link the archive with Highway, from a
+# prefix with the shared library that library alone (--static is checked by
+# batch-pc-hwy-static-only).
 pkg_config_case() {  # find_package|batch name prefix static|shared
     local project=$1 name=$2 prefix=$work/$3 kind=$4
     local dir="$work/$project-pkg-config-$name" module=math_kernel library=libmath_kernel
     local c_source=$here/c/main.c cxx_source=$here/cxx/main.cpp standard=c++11 search=PKG_CONFIG_LIBDIR
-    local programs=(c_consumer cxx_consumer) label="pkg-config $name" static=() rpath=() flags
+    local programs=(c_consumer cxx_consumer) label="pkg-config $name" rpath=() flags
     if [ "$project" = batch ]; then
         module=math_kernel_batch library=libmath_kernel_batch search=PKG_CONFIG_PATH
         c_source=$here/batch/main.c cxx_source=$here/batch/main.cpp standard=c++20
         programs=(c_batch_consumer cxx_batch_consumer) label="batch pkg-config $name"
-        [ "$kind" = static ] && static=(--static)
     fi
     mkdir -p "$dir"
     [ "$kind" = shared ] && rpath=("-Wl,-rpath,$prefix/lib")
-    flags=$(env "$search=$prefix/lib/pkgconfig" pkg-config "${static[@]}" --cflags --libs $module)
-    echo "pkg-config ${static[*]} --cflags --libs $module: $flags"
+    flags=$(env "$search=$prefix/lib/pkgconfig" pkg-config --cflags --libs $module)
+    echo "pkg-config --cflags --libs $module: $flags"
     # shellcheck disable=SC2086 # the flags are words
     if "$cc" "$c_source" $flags "${rpath[@]}" -o "$dir/${programs[0]}" &&
         "$cxx" -std=$standard "$cxx_source" $flags "${rpath[@]}" -o "$dir/${programs[1]}"; then
@@ -247,8 +249,42 @@ check_batch_pc_hwy_static_only() {
     fi
 }
 
+# The programs, as docs/install.md installs them: the static and the shared
+# build (tools on) into one prefix that the dynamic linker does not search.
+# The shared build's exp64, installed last, must find libmath_kernel.so.0
+# through its own RUNPATH.
+check_programs() {
+    rm -rf "${work:?}"/programs "$work"/build-programs-*
+    local kind shared prefix=$work/programs
+    for kind in static shared; do
+        shared=OFF
+        [ "$kind" = shared ] && shared=ON
+        if ! quietly cmake -S "$source_dir" -B "$work/build-programs-$kind" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+                -DCMAKE_CXX_COMPILER="$cxx" -DMATH_KERNEL_BUILD_TESTS=OFF -DMATH_KERNEL_BUILD_EXAMPLES=OFF \
+                -DMATH_KERNEL_BUILD_BATCH=OFF -DBUILD_SHARED_LIBS=$shared ||
+            ! quietly cmake --build "$work/build-programs-$kind" --parallel "$jobs" --target exp64 ||
+            ! quietly cmake --install "$work/build-programs-$kind" --prefix "$prefix"; then
+            fail "programs: the $kind build with the tools did not build or install"
+            return
+        fi
+    done
+    local runpath out
+    runpath=$(readelf -d "$prefix/bin/exp64" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    if [ "$runpath" = '$ORIGIN/../lib' ]; then
+        pass "the installed exp64 has RUNPATH $runpath"
+    else
+        fail "the installed exp64 has RUNPATH '$runpath', not \$ORIGIN/../lib"
+    fi
+    if out=$(env -u LD_LIBRARY_PATH "$prefix/bin/exp64" 1 2>&1) && [ "$out" = "1 -> 2.7182818284590455 (0x4005BF0A8B14576A)" ]; then
+        pass "the installed exp64 runs from $prefix: $out"
+    else
+        fail "the installed exp64 does not run from its prefix: $out"
+    fi
+}
+
 case "$step" in
     install) install_prefixes ;;
+    programs) check_programs ;;
     files) expect_files "$@" ;;
     shared-library) check_shared_library "$@" ;;
     batch-needs) check_batch_needs ;;
