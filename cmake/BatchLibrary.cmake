@@ -11,10 +11,8 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     message(FATAL_ERROR "math_kernel_batch needs GCC or Clang. Configure with -DMATH_KERNEL_BUILD_BATCH=OFF to build the scalar library only.")
 endif()
 find_package(hwy 1.0 QUIET CONFIG)
-if(NOT hwy_FOUND)
-    message(FATAL_ERROR "math_kernel_batch needs Highway 1.0 or newer (Debian: apt-get install libhwy-dev). "
-                        "Configure with -DMATH_KERNEL_BUILD_BATCH=OFF to build the scalar library only.")
-endif()
+math_kernel_require("Highway 1.0 or newer" FOUND hwy_FOUND FOR "the batch library (math_kernel_batch)"
+    DEBIAN libhwy-dev WITHOUT -DMATH_KERNEL_BUILD_BATCH=OFF)
 
 add_library(math_kernel_batch src/batch/exp_batch.cpp)
 add_library(math_kernel::batch ALIAS math_kernel_batch)
