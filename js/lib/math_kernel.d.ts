@@ -10,7 +10,9 @@ export declare function exp(x: number): number;
 /**
  * output[i] = exp(input[i]) for every i, with every NaN written as
  * 0x7FF8000000000000. Returns `output`, a new array when it is omitted.
- * `output` may be `input` (in place) or overlap it.
+ * `output` may be `input` (in place) or overlap it, also through another
+ * SharedArrayBuffer object over the same memory. Any Float64Array will do,
+ * a subclass or another realm's.
  *
  * @throws TypeError when `input` or a given `output` is not a Float64Array.
  * @throws RangeError when `output` and `input` differ in length.

@@ -36,11 +36,29 @@ const block = new Float64Array(wasm.memory.buffer, wasm.array_buffer(), wasm.arr
  */
 export const exp = wasm.exp;
 
-// Float64Array from any realm (another frame's or worker's too), which
-// instanceof would refuse: the typed arrays' own toStringTag getter.
-const typedArrayTag = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Int8Array.prototype), Symbol.toStringTag).get;
+// The typed arrays' own accessors, read once: a Float64Array subclass, or an
+// array of another realm (another frame's or worker's), may shadow them or
+// fail instanceof, but these read the array's internal slots.
+const typedArrayPrototype = Object.getPrototypeOf(Int8Array.prototype);
+const typedArrayGetter = (name) => Object.getOwnPropertyDescriptor(typedArrayPrototype, name).get;
+const typedArrayTag = typedArrayGetter(Symbol.toStringTag);
+const typedArrayLength = typedArrayGetter('length');
+const typedArrayBuffer = typedArrayGetter('buffer');
+const typedArrayByteOffset = typedArrayGetter('byteOffset');
+// ArrayBuffer's byteLength accessor refuses a SharedArrayBuffer, of any realm.
+const arrayBufferByteLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+
 function isFloat64Array(value) {
     return typedArrayTag.call(value) === 'Float64Array';
+}
+
+function isShared(buffer) {
+    try {
+        arrayBufferByteLength.call(buffer);
+        return false;
+    } catch {
+        return true;
+    }
 }
 
 function describe(value) {
@@ -52,35 +70,51 @@ function describe(value) {
 /**
  * output[i] = exp(input[i]) for every i, bit for bit as exp gives, with every
  * NaN written as 0x7FF8000000000000. Without `output`, a new array; with it,
- * `output` itself, which may be `input` (in place) and may overlap it.
+ * `output` itself, which may be `input` (in place) and may overlap it, also
+ * through another SharedArrayBuffer object over the same memory.
  */
 export function expArray(input, output) {
     if (!isFloat64Array(input)) {
         throw new TypeError(`expArray: input must be a Float64Array, not ${describe(input)}`);
     }
+    const length = typedArrayLength.call(input);
     if (output === undefined) {
-        output = new Float64Array(input.length);
+        output = new Float64Array(length);
     } else if (!isFloat64Array(output)) {
         throw new TypeError(`expArray: output must be a Float64Array, not ${describe(output)}`);
-    } else if (output.length !== input.length) {
-        throw new RangeError(`expArray: output has ${output.length} elements, input ${input.length}`);
+    } else if (typedArrayLength.call(output) !== length) {
+        throw new RangeError(`expArray: output has ${typedArrayLength.call(output)} elements, input ${length}`);
     }
+    let inputBuffer = typedArrayBuffer.call(input), inputOffset = typedArrayByteOffset.call(input);
+    const outputBuffer = typedArrayBuffer.call(output), outputOffset = typedArrayByteOffset.call(output);
     // Arrays that share memory at different offsets: later blocks of input
-    // would be read after earlier blocks of output overwrote them.
-    let source = input;
-    if (output.buffer === input.buffer && output.byteOffset !== input.byteOffset &&
-        output.byteOffset < input.byteOffset + input.byteLength &&
-        input.byteOffset < output.byteOffset + output.byteLength) {
-        source = input.slice();
+    // would be read after earlier blocks of output overwrote them, so the
+    // input is copied first. Within one buffer object the ranges tell; two
+    // SharedArrayBuffer objects (a worker that received one buffer twice)
+    // may be the same memory, which nothing can tell without writing to it,
+    // so the input is copied unless both views start at the same address of
+    // the same object. An ArrayBuffer never shares memory with another.
+    const sameStart = inputBuffer === outputBuffer && inputOffset === outputOffset;
+    const overlap = inputBuffer === outputBuffer
+        ? outputOffset < inputOffset + 8 * length && inputOffset < outputOffset + 8 * length
+        : isShared(inputBuffer) && isShared(outputBuffer);
+    if (length > 0 && !sameStart && overlap) {
+        const copy = new Float64Array(length);
+        copy.set(new Float64Array(inputBuffer, inputOffset, length));
+        inputBuffer = copy.buffer;
+        inputOffset = 0;
     }
-    // set() between arrays of one type copies bytes, so NaN payloads are
-    // neither read nor written as numbers on the way in or out.
+    // The views of each block are made here, on the arrays' buffers, never
+    // through the arguments' own constructors or methods. set() between
+    // arrays of one type copies bytes, so NaN payloads are neither read nor
+    // written as numbers on the way in or out.
     const capacity = block.length;
-    for (let first = 0; first < source.length; first += capacity) {
-        const count = Math.min(capacity, source.length - first);
-        block.set(count === source.length ? source : source.subarray(first, first + count));
+    for (let first = 0; first < length; first += capacity) {
+        const count = Math.min(capacity, length - first);
+        block.set(new Float64Array(inputBuffer, inputOffset + 8 * first, count));
         wasm.exp_array(count);
-        output.set(count === capacity ? block : block.subarray(0, count), first);
+        new Float64Array(outputBuffer, outputOffset + 8 * first, count)
+            .set(count === capacity ? block : new Float64Array(block.buffer, block.byteOffset, count));
     }
     return output;
 }
