@@ -5,8 +5,7 @@
 //   general: 1.04 <= |x| < 700, random signs (benchmarks/path_arguments.h)
 //   mixed:   the first 4096 arguments of the reproducibility stream
 // Plain ECMAScript and the package; the caller passes the clock (ms).
-import { exp, expArray } from '../lib/math_kernel.js';
-import { streamArguments } from '../lib/argument_stream.js';
+import { exp, expArray, streamArguments } from '../lib/math_kernel.js';
 
 const elements = 4096;
 

@@ -1,7 +1,7 @@
 // The package under Node's test runner: the engine checks, then what only
 // Node can check or what needs no other engine (argument errors, arrays
-// across the module's block, overlapping arrays, NaN bits, the module's
-// imports, the hash, the version).
+// across the module's block, overlapping arrays, shared memory and workers,
+// NaN bits, the module's imports and exports, the stream, the version).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -9,9 +9,7 @@ import { readFileSync } from 'node:fs';
 import { runInNewContext } from 'node:vm';
 import { Worker } from 'node:worker_threads';
 
-import { exp, expArray } from '../lib/math_kernel.js';
-import { streamArguments } from '../lib/argument_stream.js';
-import { sha256Hex } from '../lib/sha256.js';
+import { exp, expArray, expectedDigest, init, selfcheck, streamArguments, streamResults } from '../lib/math_kernel.js';
 import { moduleBase64 } from '../dist/module.js';
 import { runEngineChecks } from './engine_checks.js';
 
@@ -19,8 +17,8 @@ const repositoryFile = (path) => readFileSync(new URL(`../../${path}`, import.me
 const bits = (doubles) => new BigUint64Array(doubles.buffer, doubles.byteOffset, doubles.length);
 const doubles = (encodings) => new Float64Array(new BigUint64Array(encodings).buffer);
 
-test('stream digest and directed cases, as in every engine', () => {
-    const { lines, failures } = runEngineChecks({
+test('stream digest and directed cases, as in every engine', async () => {
+    const { lines, failures } = await runEngineChecks({
         directedCasesCsv: repositoryFile('tests/data/exp_directed_cases.csv'),
         digestsText: repositoryFile('reproducibility/expected_digests.txt'),
     });
@@ -217,19 +215,34 @@ test('every NaN expArray writes is 0x7FF8000000000000, and exp gives a NaN', () 
     for (const x of doubles(nans)) assert.ok(Number.isNaN(exp(x)));
 });
 
-test('the WebAssembly module imports nothing and exports only the routine and the loop', () => {
+test('the WebAssembly module imports nothing and exports only the routine, the loop and the stream', () => {
     const module = new WebAssembly.Module(Buffer.from(moduleBase64, 'base64'));
     assert.deepEqual(WebAssembly.Module.imports(module), []);
     assert.deepEqual(WebAssembly.Module.exports(module).map((e) => `${e.kind} ${e.name}`).sort(),
-                     ['function array_block', 'function array_buffer', 'function exp', 'function exp_array', 'memory memory']);
+                     ['function array_block', 'function array_buffer', 'function exp', 'function exp_array',
+                      'function stream_arguments', 'memory memory']);
 });
 
-test('SHA-256 agrees with node:crypto around the padding boundaries', () => {
-    const data = Buffer.alloc(1000003);
-    for (let i = 0; i < data.length; ++i) data[i] = (i * 131 + (i >> 8)) & 0xff;
-    for (const length of [0, 1, 55, 56, 63, 64, 65, 119, 120, 128, data.length]) {
-        const bytes = new Uint8Array(data.buffer, data.byteOffset, length);
-        assert.equal(sha256Hex(bytes), createHash('sha256').update(bytes).digest('hex'), `${length} bytes`);
+test('the stream from the module, its results and selfcheck with the platform\'s SHA-256', async () => {
+    // Across the module's block, from an offset, and as the prefix of a
+    // longer run: argument i is a function of i alone.
+    const whole = streamArguments(0, 3 * 8192 + 9);
+    assert.deepEqual(bits(streamArguments(8000, 9000)), bits(whole.subarray(8000, 17000)));
+    assert.deepEqual(bits(streamArguments(0, 5)), bits(whole.subarray(0, 5)));
+    assert.equal(streamArguments(2 ** 53 - 2, 1).length, 1);
+    for (const [first, count] of [[-1, 1], [0.5, 1], [0, -1], [0, 1.5], [2 ** 53 - 1, 1], [NaN, 1], ['0', 1]]) {
+        assert.throws(() => streamArguments(first, count), RangeError, `streamArguments(${first}, ${count})`);
+    }
+    // selfcheck() hashes streamResults() with Web Crypto: node:crypto agrees.
+    assert.equal(createHash('sha256').update(streamResults()).digest('hex'), expectedDigest);
+    assert.deepEqual(await selfcheck(), { ok: true, digest: expectedDigest, expected: expectedDigest });
+    await init();  // resolves at once: Node compiled the module at the import
+    const { subtle } = globalThis.crypto;
+    try {
+        Object.defineProperty(globalThis.crypto, 'subtle', { value: undefined, configurable: true });
+        await assert.rejects(selfcheck(), /selfcheck\(\) needs Web Crypto \(crypto.subtle.digest\)/);
+    } finally {
+        Object.defineProperty(globalThis.crypto, 'subtle', { value: subtle, configurable: true });
     }
 });
 
