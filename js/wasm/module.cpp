@@ -3,6 +3,8 @@
 // reproducibility stream's arguments, nothing else. It imports nothing and
 // has no C library; the JavaScript side (lib/math_kernel.js) copies arrays
 // in and out of the one buffer exported here.
+#include <wasm_simd128.h>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +52,25 @@ PACKAGE_EXPORT("exp_array") void exp_array(std::uint32_t count) {
     const std::uint32_t n = count < array_block ? count : array_block;
     auto* values = reinterpret_cast<double*>(array_bits);
     __ieee754_exp_batch(values, values, n);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // stream_encoding (result_stream.h) two lanes at a time, and on the odd
+    // last element itself. Its comparison of the magnitude is unsigned, which
+    // SIMD128 lacks for 64-bit lanes: Clang's vectorisation of it takes each
+    // lane out of the vector and back. A magnitude is below 2^63, so the
+    // signed comparison here is the same test. The masked magnitude passes
+    // through an empty asm, or LLVM, which knows it is not negative, turns
+    // the comparison back into the unsigned one.
+    const v128_t magnitude_mask = wasm_i64x2_splat(INT64_MAX);
+    const v128_t infinity = wasm_i64x2_splat(static_cast<std::int64_t>(0x7FF0000000000000u));
+    const v128_t canonical_nan = wasm_i64x2_splat(static_cast<std::int64_t>(math_kernel::verification::canonical_nan_bits));
+    std::uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const v128_t bits = wasm_v128_load(array_bits + i);
+        v128_t magnitude = wasm_v128_and(bits, magnitude_mask);
+        __asm__("" : "+r"(magnitude));
+        const v128_t nan = wasm_i64x2_gt(magnitude, infinity);
+        wasm_v128_store(array_bits + i, wasm_v128_bitselect(canonical_nan, bits, nan));
+    }
+    if (i < n) {
         array_bits[i] = math_kernel::verification::stream_encoding(array_bits[i]);
     }
 }

@@ -80,6 +80,33 @@ HWY_API Vec128<int32_t, 2> DemoteTo(Simd<int32_t, 2, 0> /* tag */, const Vec128<
     return Vec128<int32_t, 2>{k};
 }
 
+// Engines have no 128-bit instruction for some SIMD128 operations on 64-bit
+// lanes and emulate them: V8 on x86 spends six instructions on
+// i64x2.shr_s, with which Highway broadcasts the sign bit for
+// IfNegativeThenElse, and i64x2.all_true is a compare with zero, a test
+// and a flag. A signed comparison with zero (one pcmpgtq there) gives the
+// same mask, and i64x2.bitmask (one movmskpd) tells all and none. The zero
+// is behind an empty asm, or LLVM turns the comparison back into the shift.
+// Same lanes, same results.
+HWY_API Vec128<double, 2> IfNegativeThenElse(const Vec128<double, 2> v, const Vec128<double, 2> yes,
+                                             const Vec128<double, 2> no) {
+    v128_t zero = wasm_i64x2_splat(0);
+    __asm__("" : "+r"(zero));
+    return Vec128<double, 2>{wasm_v128_bitselect(yes.raw, no.raw, wasm_i64x2_lt(v.raw, zero))};
+}
+HWY_API bool AllTrue(Simd<int64_t, 2, 0> /* tag */, const Mask128<int64_t, 2> m) {
+    return wasm_i64x2_bitmask(m.raw) == 3;
+}
+HWY_API bool AllTrue(Simd<double, 2, 0> /* tag */, const Mask128<double, 2> m) {
+    return wasm_i64x2_bitmask(m.raw) == 3;
+}
+HWY_API bool AllFalse(Simd<int64_t, 2, 0> /* tag */, const Mask128<int64_t, 2> m) {
+    return wasm_i64x2_bitmask(m.raw) == 0;
+}
+HWY_API bool AllFalse(Simd<double, 2, 0> /* tag */, const Mask128<double, 2> m) {
+    return wasm_i64x2_bitmask(m.raw) == 0;
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hwy
 HWY_AFTER_NAMESPACE();
