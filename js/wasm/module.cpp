@@ -63,6 +63,8 @@ PACKAGE_EXPORT("exp_array") void exp_array(std::uint32_t count) {
     const v128_t infinity = wasm_i64x2_splat(static_cast<std::int64_t>(0x7FF0000000000000u));
     const v128_t canonical_nan = wasm_i64x2_splat(static_cast<std::int64_t>(math_kernel::verification::canonical_nan_bits));
     std::uint32_t i = 0;
+    // Unrolled: the engine checks for interrupts at every iteration.
+#pragma clang loop unroll_count(8)
     for (; i + 2 <= n; i += 2) {
         const v128_t bits = wasm_v128_load(array_bits + i);
         v128_t magnitude = wasm_v128_and(bits, magnitude_mask);
