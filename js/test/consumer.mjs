@@ -1,9 +1,10 @@
 // The package as a user gets it: npm pack, install the tarball into a fresh
 // project with npm (offline: the package has no dependencies), then use it
 // from an ESM script in Node, type-check a TypeScript user against its
-// declarations, and load a page bundled with esbuild in Chromium and in
-// Firefox: on the page's main thread through init() (and the error before
-// it), in a worker by the import alone.
+// declarations, and load a page bundled with esbuild in Chromium: on the
+// page's main thread through init() (and the error before it), in a worker
+// by the import alone. (The js-chromium and js-firefox matrix rows load
+// the package both ways too, from the repository.)
 //   node test/consumer.mjs
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -100,7 +101,7 @@ export { y, out, n, d, args, bytes, e, sync };
 
     // A page bundled with esbuild from the installed package, served over
     // HTTP from this machine (a secure context, with Web Crypto and
-    // workers), in Chromium and in Firefox.
+    // workers), in Chromium.
     writeFileSync(join(project, 'page.mjs'), pageScript);
     writeFileSync(join(project, 'worker.mjs'), workerScript);
     for (const name of ['page', 'worker']) {
@@ -116,9 +117,9 @@ export { y, out, n, d, args, bytes, e, sync };
         response.end(body ?? 'not found');
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const { launchChromium, launchFirefox } = await import('./engines/browsers.mjs');
+    const { launchChromium } = await import('./engines/browsers.mjs');
     try {
-        for (const [name, launch] of [['Chromium', launchChromium], ['Firefox', launchFirefox]]) {
+        for (const [name, launch] of [['Chromium', launchChromium]]) {
             const browser = await launch(join(work, `profile-${name}`));
             try {
                 const page = await browser.newPage();

@@ -80,8 +80,9 @@ function scalarStreamResults(count) {
 
 // Runs every check; resolves to the report lines and the failures (empty
 // when all passed). `sha256Hex` hashes where the engine has no Web Crypto;
-// where it has, selfcheck() itself is checked.
-export async function runEngineChecks({ directedCasesCsv, digestsText, sha256Hex }) {
+// where it has, selfcheck() itself is checked. `moreChecks(expected, lines,
+// failures)`, if given, runs last (a browser's loading checks).
+export async function runEngineChecks({ directedCasesCsv, digestsText, sha256Hex, moreChecks }) {
     const lines = [];
     const failures = [];
     const expected = nearestDigest(digestsText);
@@ -163,6 +164,7 @@ export async function runEngineChecks({ directedCasesCsv, digestsText, sha256Hex
         elements += n;
     });
     lines.push(`arrays of values in ${intervals.length} intervals: ${elements} elements, expArray as exp`);
+    if (moreChecks !== undefined) await moreChecks(expected, lines, failures);
     lines.push(failures.length === 0 ? 'PASS' : `FAIL: ${failures.length} failures`);
     return { lines, failures };
 }

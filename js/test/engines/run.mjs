@@ -39,9 +39,9 @@ const footer = `{ const out = typeof print === 'function' ? print : console.log;
   mathKernelEngineChecks().then((r) => out(r.lines.concat(r.failures).join('\\n')),
                                 (e) => out('FAIL: ' + e.stack)); }`;
 
-async function bundle(forShell) {
+async function bundle(forShell, entry = 'entry.js') {
     const result = await esbuild.build({
-        entryPoints: [join(here, 'entry.js')],
+        entryPoints: [join(here, entry)],
         bundle: true,
         write: false,
         format: 'iife',
@@ -68,12 +68,14 @@ function runShell(program, script) {
 
 // A page from a file: a secure context, so that it has Web Crypto and
 // selfcheck() runs as in a user's page. The checks run on the page's main
-// thread, so the package is loaded through init() there.
+// thread, so the package is loaded through init() there, and a worker made
+// from worker_entry.js's bundle loads it by the import alone.
 async function runBrowser(engine, script) {
     const dir = mkdtempSync(join(tmpdir(), 'math-kernel-page-'));
     let browser;
     try {
-        writeFileSync(join(dir, 'checks.js'), script);
+        const worker = await bundle(false, 'worker_entry.js');
+        writeFileSync(join(dir, 'checks.js'), `globalThis.mathKernelWorkerSource = ${JSON.stringify(worker)};\n${script}`);
         writeFileSync(join(dir, 'index.html'), '<!doctype html><title>checks</title><script src="checks.js"></script>\n');
         browser = await (engine.browser === 'chrome' ? launchChromium(join(dir, 'profile')) : launchFirefox(join(dir, 'profile')));
         const page = await browser.newPage();
