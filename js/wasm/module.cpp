@@ -58,7 +58,8 @@ PACKAGE_EXPORT("exp_array") void exp_array(std::uint32_t count) {
     // lane out of the vector and back. A magnitude is below 2^63, so the
     // signed comparison here is the same test. The masked magnitude passes
     // through an empty asm, or LLVM, which knows it is not negative, turns
-    // the comparison back into the unsigned one.
+    // the comparison back into the unsigned one. Only vectors that hold a
+    // NaN are stored: the others are left as the kernel wrote them.
     const v128_t magnitude_mask = wasm_i64x2_splat(INT64_MAX);
     const v128_t infinity = wasm_i64x2_splat(static_cast<std::int64_t>(0x7FF0000000000000u));
     const v128_t canonical_nan = wasm_i64x2_splat(static_cast<std::int64_t>(math_kernel::verification::canonical_nan_bits));
@@ -70,7 +71,9 @@ PACKAGE_EXPORT("exp_array") void exp_array(std::uint32_t count) {
         v128_t magnitude = wasm_v128_and(bits, magnitude_mask);
         __asm__("" : "+r"(magnitude));
         const v128_t nan = wasm_i64x2_gt(magnitude, infinity);
-        wasm_v128_store(array_bits + i, wasm_v128_bitselect(canonical_nan, bits, nan));
+        if (wasm_i64x2_bitmask(nan) != 0) {
+            wasm_v128_store(array_bits + i, wasm_v128_bitselect(canonical_nan, bits, nan));
+        }
     }
     if (i < n) {
         array_bits[i] = math_kernel::verification::stream_encoding(array_bits[i]);
