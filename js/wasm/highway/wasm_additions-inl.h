@@ -1,5 +1,6 @@
-// The binary64 operations of Highway's WebAssembly SIMD128 target that
-// Highway 1.0.3 (Debian 12's) does not define: its WASM target declares
+// What the module's build adds to Highway's WebAssembly SIMD128 target, in
+// three parts below. First, the binary64 operations that Highway 1.0.3
+// (Debian 12's) does not define: its WASM target declares
 // HWY_HAVE_FLOAT64 0 and has no Set, arithmetic or Trunc for Vec128<double>,
 // while its loads, stores, blends, bit casts and conversions of 64-bit lanes
 // already serve double. Each operation is the one SIMD128 instruction
@@ -8,7 +9,7 @@
 // not the kernel's: the kernel (src/batch/exp_lanes-inl.h, exp_batch.cpp)
 // keeps its one home and is compiled from there. A Highway whose WASM
 // target has binary64 (HWY_HAVE_FLOAT64 1) defines them itself, and this
-// file then adds nothing.
+// part then adds nothing.
 #if HWY_TARGET == HWY_WASM && !HWY_HAVE_FLOAT64
 
 // Highway's per-target include guard.
@@ -56,7 +57,7 @@ HWY_AFTER_NAMESPACE();
 #endif  // per-target include guard
 #endif  // HWY_TARGET == HWY_WASM && !HWY_HAVE_FLOAT64
 
-// Highway's DemoteTo from binary64 to int32 is the one instruction
+// Second, Highway's DemoteTo from binary64 to int32 is the one instruction
 // i32x4.trunc_sat_f64x2_s_zero, but LLVM 14 (Debian 12's Clang) splits it
 // into two scalar conversions, each with range checks and branches, when its
 // result is then stored or widened as two lanes, which is how the kernel
@@ -80,8 +81,26 @@ HWY_API Vec128<int32_t, 2> DemoteTo(Simd<int32_t, 2, 0> /* tag */, const Vec128<
     return Vec128<int32_t, 2>{k};
 }
 
-// Engines have no 128-bit instruction for some SIMD128 operations on 64-bit
-// lanes and emulate them: V8 on x86 spends six instructions on
+}  // namespace HWY_NAMESPACE
+}  // namespace hwy
+HWY_AFTER_NAMESPACE();
+
+#endif  // per-target include guard
+#endif  // LLVM 14
+
+#if HWY_TARGET == HWY_WASM
+#if defined(MATH_KERNEL_JS_WASM_FORMS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef MATH_KERNEL_JS_WASM_FORMS_INL_H_
+#undef MATH_KERNEL_JS_WASM_FORMS_INL_H_
+#else
+#define MATH_KERNEL_JS_WASM_FORMS_INL_H_
+#endif
+HWY_BEFORE_NAMESPACE();
+namespace hwy {
+namespace HWY_NAMESPACE {
+
+// Third, engines have no 128-bit instruction for some SIMD128 operations on
+// 64-bit lanes and emulate them: V8 on x86 spends six instructions on
 // i64x2.shr_s, with which Highway broadcasts the sign bit for
 // IfNegativeThenElse, and i64x2.all_true is a compare with zero, a test
 // and a flag. A signed comparison with zero (one pcmpgtq there) gives the
@@ -112,4 +131,4 @@ HWY_API bool AllFalse(Simd<double, 2, 0> /* tag */, const Mask128<double, 2> m) 
 HWY_AFTER_NAMESPACE();
 
 #endif  // per-target include guard
-#endif  // LLVM 14
+#endif  // HWY_TARGET == HWY_WASM
