@@ -113,6 +113,16 @@ HWY_API Vec128<double, 2> IfNegativeThenElse(const Vec128<double, 2> v, const Ve
     __asm__("" : "+r"(zero));
     return Vec128<double, 2>{wasm_v128_bitselect(yes.raw, no.raw, wasm_i64x2_lt(v.raw, zero))};
 }
+// The kernel compares magnitudes (x & INT64_MAX) with limits, signed. LLVM
+// knows both are not negative and turns the comparison into an unsigned
+// one, which SIMD128 lacks for 64-bit lanes, and then compares lane by
+// lane in scalar code. With one operand behind an empty asm it keeps
+// i64x2.gt_s, the comparison Highway's operator> is. operator< is
+// Highway's, which calls this one with the operands swapped.
+HWY_API Mask128<int64_t, 2> operator>(Vec128<int64_t, 2> a, const Vec128<int64_t, 2> b) {
+    __asm__("" : "+r"(a.raw));
+    return Mask128<int64_t, 2>{wasm_i64x2_gt(a.raw, b.raw)};
+}
 HWY_API bool AllTrue(Simd<int64_t, 2, 0> /* tag */, const Mask128<int64_t, 2> m) {
     return wasm_i64x2_bitmask(m.raw) == 3;
 }
