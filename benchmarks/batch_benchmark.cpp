@@ -236,7 +236,9 @@ int main(int argc, char** argv) {
                  {"small", interval_arguments(-0.3, 0.3, small_array)},
                  {"unit", interval_arguments(-1.0, 1.0, small_array)},
                  {"decay", interval_arguments(-10.0, 0.0, small_array)},
-                 {"wide", interval_arguments(-30.0, 30.0, small_array)}};
+                 {"wide", interval_arguments(-30.0, 30.0, small_array)},
+                 // [-1, 1] as the npm package's benchmark (scripts/bench-js) passes it.
+                 {"unit_1e6", interval_arguments(-1.0, 1.0, large_array)}};
     for (const auto& array : parts) {
         const std::string prefix = std::string("batch/") + array.name + "/";
         benchmark::RegisterBenchmark((prefix + "math_kernel_loop").c_str(), scalar_loop,

@@ -51,7 +51,10 @@ MATH_KERNEL_BATCH_API void __ieee754_exp_batch(const double* x, double* y, size_
 #ifdef __cplusplus
 }
 
-#if __cplusplus >= 202002L
+/* The span overloads need the hosted library (<string>, <stdexcept>); a
+ * freestanding build, such as the npm package's WebAssembly module, has the
+ * C function only. */
+#if __cplusplus >= 202002L && (!defined(__STDC_HOSTED__) || __STDC_HOSTED__)
 #include <span>
 #include <stdexcept>
 #include <string>

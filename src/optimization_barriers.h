@@ -114,6 +114,8 @@ HWY_INLINE auto& register_of(V& v) {
 #define MATH_KERNEL_VECTOR_REGISTER "x"  // xmm/ymm
 #elif HWY_ARCH_ARM_A64
 #define MATH_KERNEL_VECTOR_REGISTER "w"  // NEON v0-31, SVE z0-31
+#elif HWY_ARCH_WASM
+#define MATH_KERNEL_VECTOR_REGISTER "r"  // a v128 local
 #endif
 
 // opaque(v): every lane of v, in the same register, unknown to the optimiser,

@@ -1,14 +1,13 @@
-// Throughput of exp (one call per element) and expArray over 4096-element
-// arrays, in whatever engine runs this: the same two arrays as the native
-// batch benchmark (benchmarks/batch_benchmark.cpp), so that the figures
-// stand next to its scalar loop and batch call.
+// Throughput of exp (one call per element) and expArray over arrays of 10^6
+// elements, in whatever engine runs this: the same two arrays as the native
+// batch benchmark's general_1e6 and unit_1e6 (benchmarks/batch_benchmark.cpp),
+// so that the figures stand next to its scalar loop and batch call.
 //   general: 1.04 <= |x| < 700, random signs (benchmarks/path_arguments.h)
-//   mixed:   the first 4096 arguments of the reproducibility stream
+//   unit:    [-1, 1], spread evenly in a shuffled order (interval_arguments)
 // Plain ECMAScript and the package; the caller passes the clock (ms).
-import { exp, expArray } from '../lib/math_kernel.js';
-import { streamArguments } from '../lib/argument_stream.js';
+import { exp, expArray, init } from '../lib/math_kernel.js';
 
-const elements = 4096;
+const elements = 1000000;
 
 function mix64(z) {
     const m = (1n << 64n) - 1n;
@@ -31,6 +30,16 @@ function generalArguments() {
     return out;
 }
 
+// interval_arguments(low, high): the same operations in the same order.
+function intervalArguments(low, high) {
+    const out = new Float64Array(elements);
+    for (let i = 0; i < elements; ++i) {
+        const r = mix64(0x3C6EF372FE94F82Bn ^ BigInt(i));
+        out[i] = low + (high - low) * Number(r >> 11n) * 2 ** -53;
+    }
+    return out;
+}
+
 function scalarLoop(args, out) {
     for (let i = 0; i < args.length; ++i) out[i] = exp(args[i]);
 }
@@ -47,8 +56,8 @@ function measure(now, body, args, out, minMs) {
     const start = now();
     let elapsed = 0;
     do {
-        for (let k = 0; k < 16; ++k) body(args, out);
-        passes += 16;
+        body(args, out);
+        passes += 1;
         elapsed = now() - start;
     } while (elapsed < minMs);
     return (elapsed * 1e6) / (passes * args.length);
@@ -56,8 +65,9 @@ function measure(now, body, args, out, minMs) {
 
 // Medians over `repetitions`, the candidates interleaved in a different
 // order each repetition so that a burst of load elsewhere is spread over all.
-export function runBenchmarks(now, { repetitions = 9, minMs = 200 } = {}) {
-    const arrays = { general: generalArguments(), mixed: streamArguments(0, elements) };
+export async function runBenchmarks(now, { repetitions = 9, minMs = 200 } = {}) {
+    await init();
+    const arrays = { general: generalArguments(), unit: intervalArguments(-1, 1) };
     const candidates = [];
     for (const [arrayName, args] of Object.entries(arrays)) {
         candidates.push({ name: `${arrayName}/exp_loop`, body: scalarLoop, args, times: [] });

@@ -26,20 +26,20 @@ const figures = new Map();  // "array/candidate" -> ns per element
 try {
     // The native scalar loop and batch (the instruction set chosen at run time).
     const json = join(work, 'native.json');
-    execFileSync(nativeBenchmark, ['--benchmark_filter=^batch/(general|mixed)/(math_kernel_loop|batch_dispatch)$',
+    execFileSync(nativeBenchmark, ['--benchmark_filter=^batch/(general|unit)_1e6/(math_kernel_loop|batch_dispatch)$',
         `--benchmark_repetitions=${repetitions}`, '--benchmark_min_time=0.2', '--benchmark_report_aggregates_only=true',
         '--benchmark_enable_random_interleaving=true', `--benchmark_out=${json}`, '--benchmark_out_format=json'],
         { stdio: 'pipe' });
-    for (const array of ['general', 'mixed']) {  // the table's order
+    for (const array of ['general', 'unit']) {  // the table's order
         for (const name of ['__ieee754_exp loop', '__ieee754_exp_batch']) figures.set(`${array}/native ${name}`, NaN);
     }
     for (const b of JSON.parse(readFileSync(json, 'utf8')).benchmarks) {
         if (b.aggregate_name !== 'median') continue;
-        const [, array, candidate] = b.name.match(/^batch\/(\w+)\/(\w+)_median$/);
+        const [, array, candidate] = b.name.match(/^batch\/(\w+)_1e6\/(\w+)_median$/);
         figures.set(`${array}/native ${candidate === 'math_kernel_loop' ? '__ieee754_exp loop' : '__ieee754_exp_batch'}`, b['ns/elem']);
     }
 
-    for (const r of runBenchmarks(() => performance.now(), { repetitions })) {
+    for (const r of await runBenchmarks(() => performance.now(), { repetitions })) {
         const [array, candidate] = r.name.split('/');
         figures.set(`${array}/Node ${process.version} ${candidate}`, r.nsPerElement);
     }
@@ -63,8 +63,8 @@ try {
     rmSync(work, { recursive: true, force: true });
 }
 
-console.log(`${cpus()[0].model}, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, medians of ${repetitions}, 4096 elements`);
-for (const array of ['general', 'mixed']) {
+console.log(`${cpus()[0].model}, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, medians of ${repetitions}, 10^6 elements`);
+for (const array of ['general', 'unit']) {
     const loop = figures.get(`${array}/native __ieee754_exp loop`);
     console.log(`\n${array}:\n| | ns per element | / native scalar loop |\n|---|---:|---:|`);
     for (const [key, ns] of figures) {
@@ -72,5 +72,9 @@ for (const array of ['general', 'mixed']) {
         console.log(`| ${key.slice(array.length + 1)} | ${ns.toFixed(2)} | ${(ns / loop).toFixed(2)} |`);
     }
 }
-const ratio = figures.get('general/Node ' + process.version + ' expArray') / figures.get('general/native __ieee754_exp loop');
-console.log(`\ngoal, expArray in Node within 2x of the native scalar loop (general): ${ratio.toFixed(2)}x, ${ratio <= 2 ? 'met' : 'not met'}`);
+console.log('');
+for (const array of ['general', 'unit']) {
+    const ratio = figures.get(`${array}/Node ${process.version} expArray`) / figures.get(`${array}/native __ieee754_exp loop`);
+    console.log(`goal, expArray in Node at most 0.5x the native scalar loop (${array}): ${ratio.toFixed(2)}x, ` +
+                `${ratio <= 0.5 ? 'met' : 'not met'}`);
+}

@@ -3,10 +3,10 @@
 // directed cases through exp and expArray. Plain ECMAScript and the package,
 // nothing from Node or the web, so that the same code runs in Node, in the
 // JavaScriptCore and SpiderMonkey shells and in browsers; the runner of each
-// engine passes in the two data files as text.
-import { exp, expArray, selfcheck, selfcheckCount } from '../lib/math_kernel.js';
-import { littleEndian, streamArguments } from '../lib/argument_stream.js';
-import { sha256Hex } from '../lib/sha256.js';
+// engine passes in the two data files as text, and, for an engine without
+// Web Crypto (the shells), a SHA-256 of bytes to hex.
+import { exp, expArray, expectedDigest, init, selfcheck, selfcheckCount, streamArguments,
+         streamResults } from '../lib/math_kernel.js';
 
 const canonicalNan = 0x7FF8000000000000n;
 
@@ -58,30 +58,51 @@ function encodingsOf(doubles) {
     return new BigUint64Array(doubles.buffer, doubles.byteOffset, doubles.length);
 }
 
+const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+// The platform's SHA-256 (Web Crypto), as selfcheck() uses it.
+async function webCryptoSha256Hex(bytes) {
+    const hash = new Uint8Array(await globalThis.crypto.subtle.digest('SHA-256', bytes));
+    return Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
 // The stream's digest through exp, one call per argument: NaN results are
 // canonicalised here, since a NaN's bits are the engine's once it is a number.
-function scalarStreamDigest(count) {
+function scalarStreamResults(count) {
     if (!littleEndian) throw new Error('the scalar stream check assumes a little-endian engine');
     const args = streamArguments(0, count);
     const results = new Float64Array(count);
     for (let i = 0; i < count; ++i) results[i] = exp(args[i]);
     const bits = encodingsOf(results);
     for (let i = 0; i < count; ++i) if (isNanBits(bits[i])) bits[i] = canonicalNan;
-    return sha256Hex(new Uint8Array(results.buffer));
+    return new Uint8Array(results.buffer);
 }
 
-// Runs every check; returns the report lines and the failures (empty when
-// all passed).
-export function runEngineChecks({ directedCasesCsv, digestsText }) {
+// Runs every check; resolves to the report lines and the failures (empty
+// when all passed). `sha256Hex` hashes where the engine has no Web Crypto;
+// where it has, selfcheck() itself is checked. `moreChecks(expected, lines,
+// failures)`, if given, runs last (a browser's loading checks).
+export async function runEngineChecks({ directedCasesCsv, digestsText, sha256Hex, moreChecks }) {
     const lines = [];
     const failures = [];
     const expected = nearestDigest(digestsText);
+    await init();
 
-    const check = selfcheck();
-    lines.push(`stream digest, expArray: ${check.digest}`);
-    if (check.expected !== expected) failures.push(`the package's digest ${check.expected} is not the documented ${expected}`);
-    if (check.digest !== expected || !check.ok) failures.push(`expArray's stream digest ${check.digest}, documented ${expected}`);
-    const scalar = scalarStreamDigest(selfcheckCount);
+    if (expectedDigest !== expected) failures.push(`the package's digest ${expectedDigest} is not the documented ${expected}`);
+    let hashHex = sha256Hex;
+    if (typeof globalThis.crypto?.subtle?.digest === 'function') {
+        const check = await selfcheck();
+        lines.push(`stream digest, expArray: ${check.digest} (selfcheck, Web Crypto)`);
+        if (check.digest !== expected || !check.ok) failures.push(`expArray's stream digest ${check.digest}, documented ${expected}`);
+        hashHex = webCryptoSha256Hex;
+    } else if (hashHex === undefined) {
+        throw new Error('this engine has no Web Crypto and the runner passed no sha256Hex');
+    } else {
+        const digest = await hashHex(streamResults(selfcheckCount));
+        lines.push(`stream digest, expArray: ${digest} (streamResults, the runner's SHA-256)`);
+        if (digest !== expected) failures.push(`expArray's stream digest ${digest}, documented ${expected}`);
+    }
+    const scalar = await hashHex(scalarStreamResults(selfcheckCount));
     lines.push(`stream digest, exp: ${scalar}`);
     if (scalar !== expected) failures.push(`exp's stream digest ${scalar}, documented ${expected}`);
 
@@ -109,6 +130,41 @@ export function runEngineChecks({ directedCasesCsv, digestsText }) {
         }
     });
     lines.push(`directed cases: ${cases.length}, through exp and expArray`);
+
+    // Arrays of values in intervals, as users pass them, which take the
+    // batch kernel's other paths (its straight paths for the general
+    // reduction, for small arguments and for mixes of the reductions, and
+    // the blended regimes for a few special values among them): every
+    // element as exp gives it.
+    const intervals = [[1.04, 700], [-700, -1.04], [-1, 1], [-0.3, 0.3], [-10, 0], [-30, 30], [-745.2, -708],
+                       [708, 709.9], [-1e-9, 1e-9]];
+    const specials = [NaN, Infinity, -Infinity, 0, -0, 5e-324, 710, -746];
+    let elements = 0;
+    intervals.forEach(([low, high], which) => {
+        const n = 3 * 4096 + 5;
+        const args = new Float64Array(n);
+        let seed = 0x9E3779B9 ^ which;
+        for (let i = 0; i < n; ++i) {
+            seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0;
+            args[i] = low + (high - low) * (seed / 2 ** 32);
+        }
+        // A few special values in the second half.
+        for (let j = 0; j < specials.length; ++j) args[n / 2 + 37 * j | 0] = specials[j];
+        const got = encodingsOf(expArray(args));
+        const one = new Float64Array(1);
+        for (let i = 0; i < n; ++i) {
+            one[0] = exp(args[i]);
+            let want = encodingsOf(one)[0];
+            if (isNanBits(want)) want = canonicalNan;
+            if (got[i] !== want) {
+                failures.push(`expArray over [${low}, ${high}], element ${i}: exp(${args[i]}) gave ${hex(got[i])}, exp ${hex(want)}`);
+                break;
+            }
+        }
+        elements += n;
+    });
+    lines.push(`arrays of values in ${intervals.length} intervals: ${elements} elements, expArray as exp`);
+    if (moreChecks !== undefined) await moreChecks(expected, lines, failures);
     lines.push(failures.length === 0 ? 'PASS' : `FAIL: ${failures.length} failures`);
     return { lines, failures };
 }

@@ -55,7 +55,8 @@ matrix_row(mips64el-clang-vendored PLATFORM "mips64el, n64 (qemu)" TOOLCHAIN mip
 matrix_row(wasm32-clang PLATFORM "wasm32 (Node)" TOOLCHAIN wasm32 FLAGS "-O2" DIRECTIONS nearest)
 matrix_row(wasm32-clang-vendored PLATFORM "wasm32 (Node)" TOOLCHAIN wasm32 VENDORED FLAGS "${hostile}" DIRECTIONS nearest)
 
-# The npm package in js/ (its WebAssembly module built from src/e_exp.cpp) in
+# The npm package in js/ (its WebAssembly module built from src/e_exp.cpp and,
+# for SIMD128, the batch kernel src/batch/exp_batch.cpp) in
 # five JavaScript engines: each row's command runs the package's engine
 # checks in that engine and prints the stream digest computed through
 # expArray, only when every check passed. One setup test builds the module

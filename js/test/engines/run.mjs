@@ -13,7 +13,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import process from 'node:process';
 import * as esbuild from 'esbuild';
 import { launchChromium, launchFirefox, onPath } from './browsers.mjs';
@@ -35,13 +35,13 @@ function fail(message) {
 
 // The report of a shell, or of a page, is the lines printed; the last is
 // PASS or FAIL.
-const footer = `{ const r = mathKernelEngineChecks();
-  const out = typeof print === 'function' ? print : console.log;
-  out(r.lines.concat(r.failures).join('\\n')); }`;
+const footer = `{ const out = typeof print === 'function' ? print : console.log;
+  mathKernelEngineChecks().then((r) => out(r.lines.concat(r.failures).join('\\n')),
+                                (e) => out('FAIL: ' + e.stack)); }`;
 
-async function bundle(forShell) {
+async function bundle(forShell, entry = 'entry.js') {
     const result = await esbuild.build({
-        entryPoints: [join(here, 'entry.js')],
+        entryPoints: [join(here, entry)],
         bundle: true,
         write: false,
         format: 'iife',
@@ -66,19 +66,25 @@ function runShell(program, script) {
     }
 }
 
+// A page from a file: a secure context, so that it has Web Crypto and
+// selfcheck() runs as in a user's page. The checks run on the page's main
+// thread, so the package is loaded through init() there, and a worker made
+// from worker_entry.js's bundle loads it by the import alone.
 async function runBrowser(engine, script) {
-    const profile = mkdtempSync(join(tmpdir(), 'math-kernel-profile-'));
+    const dir = mkdtempSync(join(tmpdir(), 'math-kernel-page-'));
     let browser;
     try {
-        browser = await (engine.browser === 'chrome' ? launchChromium(profile) : launchFirefox(profile));
+        const worker = await bundle(false, 'worker_entry.js');
+        writeFileSync(join(dir, 'checks.js'), `globalThis.mathKernelWorkerSource = ${JSON.stringify(worker)};\n${script}`);
+        writeFileSync(join(dir, 'index.html'), '<!doctype html><title>checks</title><script src="checks.js"></script>\n');
+        browser = await (engine.browser === 'chrome' ? launchChromium(join(dir, 'profile')) : launchFirefox(join(dir, 'profile')));
         const page = await browser.newPage();
-        await page.goto('about:blank');
-        await page.addScriptTag({ content: script });
+        await page.goto(pathToFileURL(join(dir, 'index.html')).href);
         const r = await page.evaluate(() => mathKernelEngineChecks());
         return { output: r.lines.concat(r.failures).join('\n') + '\n', status: 0 };
     } finally {
         await browser?.close();
-        rmSync(profile, { recursive: true, force: true });
+        rmSync(dir, { recursive: true, force: true });
     }
 }
 
@@ -106,7 +112,7 @@ const started = Date.now();
 const { output, status } = engine.kind === 'shell' ? runShell(program, script) : await runBrowser(engine, script);
 const passed = status === 0 && output.trimEnd().split('\n').includes('PASS');
 if (asMatrixRow) {
-    const digest = /^stream digest, expArray: ([0-9a-f]{64})$/m.exec(output)?.[1];
+    const digest = /^stream digest, expArray: ([0-9a-f]{64})\b/m.exec(output)?.[1];
     if (passed && digest !== undefined) {
         process.stdout.write(`${digest}  ${name}\n`);
     } else {
