@@ -10,6 +10,19 @@ root=$(cd "$package/.." && pwd)
 build=$root/build/js/wasm
 mkdir -p "$root/build/js"  # a fresh clone has no build tree yet
 
+# npm runs this as the package's prepare script when it is installed from a
+# folder or a git URL: say what is missing rather than fail inside CMake.
+for tool in cmake ninja clang++ "wasm-ld|wasm-ld-14" "llvm-ar|llvm-ar-14"; do
+    found=no
+    for name in ${tool//|/ }; do command -v "$name" >/dev/null && found=yes; done
+    [ $found = yes ] || {
+        echo "math-kernel: building the WebAssembly module needs ${tool%%|*}, which is not installed." >&2
+        echo "  Debian: apt-get install cmake ninja-build clang lld llvm (or scripts/install-deps js in the repository)." >&2
+        echo "  Or install the package from its tarball, which holds the module: (cd js && npm pack) on a machine that has them." >&2
+        exit 1
+    }
+done
+
 cmake -S "$package/wasm" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/wasm32.cmake" -DMATH_KERNEL_BUILD_BATCH=OFF >"$build.configure.log" 2>&1 \
     || { cat "$build.configure.log" >&2; echo "build.sh: configuring the wasm32 module failed" >&2; exit 1; }

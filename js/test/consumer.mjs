@@ -56,7 +56,7 @@ window.consumerResult = (async () => {
 const workerScript = "import { report } from './usage.mjs';\nreport().then((r) => postMessage(r));\n";
 
 try {
-    // The build has run; prepack would only rebuild the same module.
+    // The build has run; prepare would only rebuild the same module.
     const [packed] = JSON.parse(npm(['pack', '--json', '--ignore-scripts', '--pack-destination', work], packageDir));
     const files = packed.files.map((f) => f.path).sort();
     assert.deepEqual(files, ['dist/module.js', 'lib/math_kernel.d.ts', 'lib/math_kernel.js', 'package.json']);
