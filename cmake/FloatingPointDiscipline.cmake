@@ -16,6 +16,11 @@ function(math_kernel_apply_fp_discipline target)
             -fsigned-zeros
             -ftrapping-math
             -frounding-math)
+        # GCC reads unsuffixed floating literals as float under
+        # -fsingle-precision-constant; Clang ignores both forms with a warning.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -fno-single-precision-constant)
+        endif()
         # 32-bit x86 defaults to the x87 unit, which keeps intermediates in
         # 80-bit registers. SSE2 does binary64 arithmetic exactly.
         if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|X86|x86_64|AMD64|amd64)$" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
