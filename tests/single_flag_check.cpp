@@ -70,8 +70,8 @@ bool write_stream(const std::string& directory, const verification::rounding_dir
 
 int main(int argc, char** argv) {
     std::uint64_t count = 0;
-    if (argc != 3 || std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), count).ptr != argv[2] + std::strlen(argv[2]) ||
-        count == 0) {
+    const char* count_end = argc == 3 ? argv[2] + std::strlen(argv[2]) : nullptr;
+    if (argc != 3 || std::from_chars(argv[2], count_end, count).ptr != count_end || count == 0) {
         std::fprintf(stderr, "usage: single_flag_check <directory> <count>\n");
         return 2;
     }
