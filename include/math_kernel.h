@@ -34,7 +34,9 @@ extern "C" {
 /* e^x in binary64. NaN -> quiet NaN (invalid for a signaling NaN); +inf -> +inf;
  * -inf -> +0; x > 709.782712893384 -> overflow (+inf under round-to-nearest);
  * x < -745.1332191019411 -> +0 with no flag; subnormal results are rounded
- * once, raising underflow and inexact. */
+ * once and raise inexact, and underflow only when that rounding is inexact
+ * (IEEE 754: tiny and inexact; exp(-708.6450734479179) is subnormal and
+ * raises inexact alone). */
 MATH_KERNEL_API double __ieee754_exp(double x);
 
 #ifdef __cplusplus

@@ -3,28 +3,15 @@
 // it, and links the result statically into the crate. There is no copy of the
 // routine in Rust: the bits come from the one C++ source.
 //
-// The options below are those of cmake/FloatingPointDiscipline.cmake and
-// cmake/LibraryTarget.cmake; keep them in step. They come after the
-// consumer's CPPFLAGS and CXXFLAGS on the compiler's command line, so they win
-// over a -ffp-contract=fast or -ffast-math there, as the CMake target options
-// win over CMAKE_CXX_FLAGS. The cc crate would put those flags last, so this
-// script takes them over and passes them itself, before its own.
+// The library's floating-point options come from
+// cmake/floating_point_options.txt, the file the CMake build reads. They come
+// after the consumer's CPPFLAGS and CXXFLAGS on the compiler's command line,
+// so they win over a -ffp-contract=fast or -ffast-math there, as the CMake
+// target options win over CMAKE_CXX_FLAGS. The cc crate would put those flags
+// last, so this script takes them over and passes them itself, before its own.
 
 use std::env;
 use std::path::{Path, PathBuf};
-
-// Keep every binary64 operation exactly as written: no contraction into
-// fused multiply-adds, no fast-math rewrites, no optimisation that assumes
-// round-to-nearest or that flags are never read.
-const FLOATING_POINT_OPTIONS: &[&str] = &[
-    "-ffp-contract=off",
-    "-fno-fast-math",
-    "-fno-unsafe-math-optimizations",
-    "-fno-finite-math-only",
-    "-fsigned-zeros",
-    "-ftrapping-math",
-    "-frounding-math",
-];
 
 fn main() {
     let consumer_flags = take_consumer_flags();
@@ -40,12 +27,26 @@ fn main() {
     println!("cargo:rerun-if-changed={}", src.display());
     println!("cargo:rerun-if-changed={}", include.display());
 
-    library_build(&src, &include, &consumer_flags).file(&scalar).compile("math_kernel");
+    let options_file = root.join("cmake").join("floating_point_options.txt");
+    println!("cargo:rerun-if-changed={}", options_file.display());
+    let options = std::fs::read_to_string(&options_file).unwrap_or_else(|error| {
+        eprintln!("math-kernel: cannot read {}: {error}", options_file.display());
+        std::process::exit(1);
+    });
+    let options = (options_file.as_path(), options.as_str());
+
+    library_build(&src, &include, &consumer_flags, options).file(&scalar).compile("math_kernel");
 
     if env::var_os("CARGO_FEATURE_BATCH").is_some() {
         let batch = src.join("batch");
-        let mut build = library_build(&src, &include, &consumer_flags);
+        let mut build = library_build(&src, &include, &consumer_flags, options);
         build.file(batch.join("exp_batch.cpp"));
+        // The command line the library is compiled with, for the test that
+        // holds it to the options file (tests/floating_point_options.rs).
+        let args: Vec<String> = build.get_compiler().args().iter().map(|a| a.to_string_lossy().into_owned()).collect();
+        println!("cargo:rustc-env=MATH_KERNEL_CXX_FAMILY={}", compiler_family(&build));
+        println!("cargo:rustc-env=MATH_KERNEL_CXX_ARGS={}", args.join("\u{1f}"));
+        println!("cargo:rustc-env=MATH_KERNEL_CXX_CONSUMER_FLAGS={}", consumer_flags.join("\u{1f}"));
         // Highway's headers: the system's, or those under HWY_INCLUDE_DIR.
         println!("cargo:rerun-if-env-changed=HWY_INCLUDE_DIR");
         println!("cargo:rerun-if-env-changed=HWY_LIB_DIR");
@@ -112,7 +113,7 @@ fn take_consumer_flags() -> Vec<String> {
 
 // A C++20 build of library code: the consumer's flags, then the library's
 // options, which override them.
-fn library_build(src: &Path, include: &Path, consumer_flags: &[String]) -> cc::Build {
+fn library_build(src: &Path, include: &Path, consumer_flags: &[String], options: (&Path, &str)) -> cc::Build {
     let mut build = cc::Build::new();
     build
         .cpp(true)
@@ -126,20 +127,56 @@ fn library_build(src: &Path, include: &Path, consumer_flags: &[String]) -> cc::B
     for flag in consumer_flags {
         build.flag(flag);
     }
-    if build.get_compiler().is_like_msvc() {
-        build.flag("/fp:precise");
-        return build;
-    }
-    for option in FLOATING_POINT_OPTIONS {
-        build.flag(option);
-    }
-    // Hidden symbols except the exported C function, as in the CMake build.
-    build.flag("-fvisibility=hidden").flag("-fvisibility-inlines-hidden");
-    // 32-bit x86 defaults to the x87 unit, which keeps intermediates in
-    // 80-bit registers. SSE2 does binary64 arithmetic exactly.
+    let family = compiler_family(&build);
     let arch = env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default();
-    if arch == "x86" {
-        build.flag("-msse2").flag("-mfpmath=sse");
+    for option in floating_point_options(options.0, options.1, family, &arch) {
+        build.flag(&option);
+    }
+    if family != "msvc" {
+        // Hidden symbols except the exported C function, as in the CMake build.
+        build.flag("-fvisibility=hidden").flag("-fvisibility-inlines-hidden");
     }
     build
+}
+
+// The compiler names of floating_point_options.txt.
+fn compiler_family(build: &cc::Build) -> &'static str {
+    let compiler = build.get_compiler();
+    if compiler.is_like_msvc() {
+        "msvc"
+    } else if compiler.is_like_clang() {
+        "clang"
+    } else {
+        "gcc"
+    }
+}
+
+// The lines of floating_point_options.txt ("<compilers> <architectures>
+// <option>", comments starting with #) that apply to this compiler family
+// and target.
+fn floating_point_options(file: &Path, text: &str, family: &str, arch: &str) -> Vec<String> {
+    let mut options = Vec::new();
+    for line in text.lines().filter(|l| !l.is_empty() && !l.starts_with('#')) {
+        let fields: Vec<&str> = line.split(' ').collect();
+        let [compilers, architectures, option] = fields[..] else {
+            eprintln!("math-kernel: {}: not '<compilers> <architectures> <option>': '{line}'", file.display());
+            std::process::exit(1);
+        };
+        let architecture_applies = match architectures {
+            "any" => true,
+            "x86" => arch == "x86" || arch == "x86_64",
+            "x86-32" => arch == "x86",
+            _ => {
+                eprintln!(
+                    "math-kernel: {}: architectures are any, x86 or x86-32, not '{architectures}'",
+                    file.display()
+                );
+                std::process::exit(1);
+            }
+        };
+        if architecture_applies && compilers.split(',').any(|c| c == family) {
+            options.push(option.to_string());
+        }
+    }
+    options
 }

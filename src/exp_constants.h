@@ -4,6 +4,7 @@
 #ifndef MATH_KERNEL_EXP_CONSTANTS_H
 #define MATH_KERNEL_EXP_CONSTANTS_H
 
+#include <bit>
 #include <cstdint>
 
 namespace math_kernel::detail::exp_constants {
@@ -48,6 +49,40 @@ constexpr double poly_c2 = -0x1.6c16c16bebd93p-9;   // ~ -1/360
 constexpr double poly_c3 = 0x1.1566aaf25de2cp-14;   // ~ 1/15120
 constexpr double poly_c4 = -0x1.bbd41c5d26bf1p-20;  // ~ -1/604800
 constexpr double poly_c5 = 0x1.6376972bea4d0p-25;   // ~ 1/23950080
+
+// ---------------------------------------------------------------------------
+// Each literal above read as the binary64 it denotes. GCC's
+// -fsingle-precision-constant reads unsuffixed floating literals as float:
+// big_value becomes +inf, 2^-1000 becomes 0 and the coefficients lose 29
+// bits, with no error of its own. The library's build options undo it
+// (-fno-single-precision-constant); these checks stop a build of the source
+// that has it without them, and a constant evaluation of math_kernel.hpp.
+constexpr bool is_encoded(double value, std::uint64_t bits) { return std::bit_cast<std::uint64_t>(value) == bits; }
+#define MATH_KERNEL_LITERAL_CHECK(value, bits)                                                                    \
+    static_assert(is_encoded(value, bits),                                                                      \
+                  "math_kernel: a floating-point literal of exp_constants.h was not read as binary64 ("          \
+                  #value "). GCC's -fsingle-precision-constant does this: remove it, or add "                   \
+                  "-fno-single-precision-constant after it, for the library sources and for code that includes " \
+                  "math_kernel.hpp.")
+MATH_KERNEL_LITERAL_CHECK(one, 0x3FF0000000000000u);
+MATH_KERNEL_LITERAL_CHECK(two, 0x4000000000000000u);
+MATH_KERNEL_LITERAL_CHECK(big_value, 0x7E37E43C8800759Cu);
+MATH_KERNEL_LITERAL_CHECK(two_pow_minus_1000, 0x0170000000000000u);
+MATH_KERNEL_LITERAL_CHECK(overflow_threshold, 0x40862E42FEFA39EFu);
+MATH_KERNEL_LITERAL_CHECK(underflow_threshold, 0xC0874910D52D3051u);
+MATH_KERNEL_LITERAL_CHECK(log2_e, 0x3FF71547652B82FEu);
+MATH_KERNEL_LITERAL_CHECK(ln2_head[0], 0x3FE62E42FEE00000u);
+MATH_KERNEL_LITERAL_CHECK(ln2_head[1], 0xBFE62E42FEE00000u);
+MATH_KERNEL_LITERAL_CHECK(ln2_tail[0], 0x3DEA39EF35793C76u);
+MATH_KERNEL_LITERAL_CHECK(ln2_tail[1], 0xBDEA39EF35793C76u);
+MATH_KERNEL_LITERAL_CHECK(signed_half[0], 0x3FE0000000000000u);
+MATH_KERNEL_LITERAL_CHECK(signed_half[1], 0xBFE0000000000000u);
+MATH_KERNEL_LITERAL_CHECK(poly_c1, 0x3FC555555555553Eu);
+MATH_KERNEL_LITERAL_CHECK(poly_c2, 0xBF66C16C16BEBD93u);
+MATH_KERNEL_LITERAL_CHECK(poly_c3, 0x3F11566AAF25DE2Cu);
+MATH_KERNEL_LITERAL_CHECK(poly_c4, 0xBEBBBD41C5D26BF1u);
+MATH_KERNEL_LITERAL_CHECK(poly_c5, 0x3E66376972BEA4D0u);
+#undef MATH_KERNEL_LITERAL_CHECK
 
 // High-word limits of the regimes, compared against the magnitude's high word.
 constexpr std::uint32_t non_finite_exponent = 0x7FF00000;    // infinities and NaNs

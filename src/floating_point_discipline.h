@@ -50,7 +50,14 @@ static_assert(sizeof(double) == sizeof(std::uint64_t), "math_kernel: double must
 // -fno-signed-zeros or -fassociative-math, which are refused above; the
 // vendored test builds and the cross-platform matrix check GCC's code in all
 // four rounding directions.
+//
+// float_control(precise, on) comes first: Clang's -fno-signed-zeros,
+// -freciprocal-math, -fapprox-func and -funsafe-math-optimizations define no
+// macro to refuse them by, and make FENV_ACCESS an error of its own. The
+// pragma turns off, for the rest of the file, the reassociation, reciprocals,
+// approximations and zero-sign rewrites they allow, so that they keep the bits.
 #if defined(__clang__)
+#pragma float_control(precise, on)
 #pragma STDC FENV_ACCESS ON
 #pragma clang fp contract(off)
 #pragma clang fp reassociate(off)

@@ -31,7 +31,14 @@ void binary64_mpfr::load(double a, double b) {
 }
 
 double binary64_mpfr::finish(int ternary) {
-    mpfr_subnormalize(r_, ternary, rnd_);
+    // IEEE 754, under default exception handling, signals underflow only for
+    // a result that is tiny and inexact. mpfr_subnormalize sets MPFR's flag
+    // for every result in the subnormal range, exact or not, so after an
+    // exact one the flag goes back to what it was before.
+    const bool underflow_before = mpfr_underflow_p() != 0;
+    if (mpfr_subnormalize(r_, ternary, rnd_) == 0 && !underflow_before) {
+        mpfr_clear_underflow();
+    }
     // Exact: r_ is a binary64 value now. NaNs come back as the host's quiet NaN.
     return mpfr_get_d(r_, MPFR_RNDN);
 }

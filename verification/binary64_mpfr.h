@@ -1,6 +1,7 @@
 // Binary64 arithmetic emulated with MPFR, independent of the host's FPU and
 // of the compiler: 53-bit significands, the binary64 exponent range, gradual
-// underflow through mpfr_subnormalize, and an explicit rounding direction.
+// underflow through mpfr_subnormalize (its underflow flag as IEEE 754 raises
+// it: for tiny and inexact results), and an explicit rounding direction.
 #ifndef MATH_KERNEL_BINARY64_MPFR_H
 #define MATH_KERNEL_BINARY64_MPFR_H
 
