@@ -1,0 +1,42 @@
+package mathkernel
+
+import (
+	"os"
+	"strings"
+	"testing"
+)
+
+// The stream digest, computed here, against the documented one. The log
+// line is what the matrix rows (go/scripts/row) report.
+func TestSelfCheck(t *testing.T) {
+	digest := StreamDigest()
+	t.Logf("stream digest %s", digest)
+	if err := SelfCheck(); err != nil {
+		t.Fatal(err)
+	}
+}
+
+// DocumentedDigest is a copy of the digest in
+// reproducibility/expected_digests.txt, which the C test suite derives
+// from the MPFR model, and of docs/stability.md's table.
+func TestDocumentedDigest(t *testing.T) {
+	found := false
+	for _, line := range dataLines(t, "reproducibility", "expected_digests.txt") {
+		if direction, digest, _ := strings.Cut(line, " "); direction == "nearest" {
+			found = true
+			if digest != DocumentedDigest {
+				t.Errorf("DocumentedDigest is %s, reproducibility/expected_digests.txt gives %s", DocumentedDigest, digest)
+			}
+		}
+	}
+	if !found {
+		t.Error("reproducibility/expected_digests.txt has no line for nearest")
+	}
+	stability, err := os.ReadFile(repoFile(t, "docs", "stability.md"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	if !strings.Contains(string(stability), "| nearest | `"+DocumentedDigest+"` |") {
+		t.Errorf("docs/stability.md does not document %s for nearest", DocumentedDigest)
+	}
+}
