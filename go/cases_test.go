@@ -1,7 +1,9 @@
 package mathkernel
 
 import (
+	"fmt"
 	"math"
+	"runtime"
 	"slices"
 	"strconv"
 	"strings"
@@ -43,14 +45,18 @@ func TestCasesAgainstModel(t *testing.T) {
 // returns it on the same machine.
 func TestNaN(t *testing.T) {
 	want := model(t)
+	var seen []string
 	for _, a := range nanArguments {
 		x := math.Float64frombits(a)
 		got := math.Float64bits(Exp(x))
+		seen = append(seen, fmt.Sprintf("%016X->%016X", a, got))
 		sum := math.Float64bits(addAtRunTime(x, x))
 		if !isNaNBits(want[a]) || !isNaNBits(got) || got != sum {
 			t.Errorf("Exp(0x%016X) = 0x%016X, want a NaN equal to the platform's x + x, 0x%016X", a, got, sum)
 		}
 	}
+
+	t.Logf("NaN results on %s: %s", runtime.GOARCH, strings.Join(seen, " "))
 }
 
 //go:noinline
