@@ -92,14 +92,15 @@ func bySign(positive, x float64) float64 {
 	return math.Float64frombits(math.Float64bits(positive) | math.Float64bits(x)&signBit)
 }
 
-// y scaled by 2^k through its exponent field: k added to the high word.
-// y is in about [0.707, 1.414] and k in [-1075, 1024] (k + 1000 on the
-// subnormal path), so the biased exponent stays within [1, 2046] and the
-// 32-bit addition never reaches the sign bit or forms a special value.
+// y scaled by 2^k through its exponent field: k added to the exponent. y
+// is in about [0.707, 1.414] and k in [-1075, 1024] (k + 1000 on the
+// subnormal path), so the biased exponent stays within [1, 2046]: the
+// addition never reaches the sign bit or forms a special value. The C
+// sequence adds k << 20 to the high word; adding k << 52 to the whole
+// encoding (modulo 2^64, k negative included) gives the same bits in one
+// 64-bit addition.
 func addToExponent(y float64, k int32) float64 {
-	bits := math.Float64bits(y)
-	high := uint32(bits>>32) + uint32(k)<<20
-	return math.Float64frombits(uint64(high)<<32 | bits&0xFFFFFFFF)
+	return math.Float64frombits(math.Float64bits(y) + uint64(int64(k))<<52)
 }
 
 // correction is c = r - s*P(s), s = r*r, P evaluated by Horner's rule from
@@ -110,24 +111,6 @@ func correction(r float64) float64 {
 	s := r * r
 	p := polyC1 + float64(s*(polyC2+float64(s*(polyC3+float64(s*(polyC4+float64(s*polyC5)))))))
 	return r - float64(s*p)
-}
-
-// approximateAndScale goes from the reduced argument rHi - rLo and k != 0 to
-// the result: e^r = 1 + r + r*c/(2 - c), with the rounding error of the
-// reduction (rLo) entering the final sum.
-func approximateAndScale(rHi, rLo float64, k int32) float64 {
-	r := rHi - rLo
-	c := correction(r)
-	// r*c feeds the division only: no fusion is possible.
-	q := (r * c) / (two - c)
-	y := one - ((rLo - q) - rHi)
-	if k >= lowestDirectK {
-		return addToExponent(y, k)
-	}
-	// k in [-1075, -1022]: the result may be subnormal; it is rounded once,
-	// by this multiplication. The conversion keeps the product rounded if a
-	// caller into which Exp is inlined adds something to the result.
-	return float64(addToExponent(y, k+subnormalKOffset) * twoPowMinus1000)
 }
 
 // Exp returns e^x with the math_kernel library's bits: the same float64 on
@@ -174,26 +157,48 @@ func Exp(x float64) float64 {
 		return one - (((x * c) / (c - two)) - x)
 	}
 
+	// Reduction with k != 0: x = k*ln2 + (rHi - rLo). (The C sequence gives
+	// each branch its own copy of the rest; here they share the code that
+	// follows, in this function, so that Exp makes no call.)
+	var rHi, rLo float64
+	var k int32
 	if magHigh < oneStepUpperLimit {
 		// |x| between about 0.5*ln2 and 1.5*ln2: k = ±1, one subtraction.
-		k := 1 - 2*int32(high>>31)
-		return approximateAndScale(x-bySign(ln2Head, x), bySign(ln2Tail, x), k)
+		rHi = x - bySign(ln2Head, x)
+		rLo = bySign(ln2Tail, x)
+		k = 1 - 2*int32(high>>31)
+	} else {
+		// k = x/ln2 rounded to nearest, halves away from zero: the product,
+		// then the sum with ±0.5, each rounded, then truncated toward zero
+		// (Go's float-to-integer conversion truncates; |t| < 1077 fits an
+		// int32). The sign travels in k, so the positive ln 2 parts serve
+		// both signs.
+		t := float64(log2E*x) + bySign(half, x)
+		k = int32(t)
+		kd := float64(k)
+		// kd*ln2Head is exact, so fusing it would not change the bits; it
+		// is converted all the same, so that the package has no fused
+		// operation at all and the machine-code check needs no exception.
+		rHi = x - float64(kd*ln2Head)
+		// kd*ln2Tail feeds r = rHi - rLo and rLo - q below.
+		rLo = float64(kd * ln2Tail)
 	}
 
-	// k = x/ln2 rounded to nearest, halves away from zero: the product, then
-	// the sum with ±0.5, each rounded, then truncated toward zero (Go's
-	// float-to-integer conversion truncates; |t| < 1077 fits an int32). The
-	// sign travels in k, so the positive ln 2 parts serve both signs.
-	t := float64(log2E*x) + bySign(half, x)
-	k := int32(t)
-	kd := float64(k)
-	// kd*ln2Head is exact, so fusing it would not change the bits; it is
-	// converted all the same, so that the package has no fused operation
-	// at all and the machine-code check needs no exception.
-	rHi := x - float64(kd*ln2Head)
-	// kd*ln2Tail feeds r = rHi - rLo and rLo - q in approximateAndScale.
-	rLo := float64(kd * ln2Tail)
-	return approximateAndScale(rHi, rLo, k)
+	// From the reduced argument rHi - rLo and k to the result:
+	// e^r = 1 + r + r*c/(2 - c), with the rounding error of the reduction
+	// (rLo) entering the final sum.
+	r := rHi - rLo
+	c := correction(r)
+	// r*c feeds the division only: no fusion is possible.
+	q := (r * c) / (two - c)
+	y := one - ((rLo - q) - rHi)
+	if k >= lowestDirectK {
+		return addToExponent(y, k)
+	}
+	// k in [-1075, -1022]: the result may be subnormal; it is rounded once,
+	// by this multiplication. The conversion keeps the product rounded if a
+	// caller into which Exp is inlined adds something to the result.
+	return float64(addToExponent(y, k+subnormalKOffset) * twoPowMinus1000)
 }
 
 // ExpSlice sets dst[i] = Exp(src[i]) for every i, bit for bit.
