@@ -25,3 +25,8 @@
 // The package uses no cgo, no assembly and no unsafe: it cross-compiles and
 // links statically like any pure-Go package.
 package mathkernel
+
+// Version is the math_kernel release this module belongs to: the C
+// library's version (project() in the repository's CMakeLists.txt), which
+// the Python, npm and Rust packages carry too. A test keeps them equal.
+const Version = "0.1.0"

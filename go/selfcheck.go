@@ -119,7 +119,7 @@ func streamEncoding(result uint64) uint64 {
 // arguments of the library's reproducibility stream and returns the SHA-256
 // of the results, 8 little-endian bytes each with every NaN as
 // 0x7FF8000000000000, in hexadecimal: the digest that the C library's
-// exp64 --stream 1000000 | sha256sum prints. It takes about 30 ms on a
+// exp64 --stream 1000000 | sha256sum prints. It takes about 0.1 s on a
 // current x86-64 core.
 func StreamDigest() string {
 	const block = 1 << 12

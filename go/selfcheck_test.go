@@ -40,3 +40,19 @@ func TestDocumentedDigest(t *testing.T) {
 		t.Errorf("docs/stability.md does not document %s for nearest", DocumentedDigest)
 	}
 }
+
+func TestVersionIsTheLibrarys(t *testing.T) {
+	text, err := os.ReadFile(repoFile(t, "CMakeLists.txt"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	_, rest, found := strings.Cut(string(text), "project(math_kernel")
+	_, rest, found2 := strings.Cut(rest, "VERSION ")
+	version, _, _ := strings.Cut(rest, "\n")
+	if !found || !found2 {
+		t.Fatal("CMakeLists.txt has no project(math_kernel VERSION ...)")
+	}
+	if version = strings.TrimSpace(version); version != Version {
+		t.Errorf("Version is %s, CMakeLists.txt's project() %s", Version, version)
+	}
+}
