@@ -144,8 +144,10 @@ func StreamDigest() string {
 // when they are equal: this build, on this machine, gives the library's
 // bits. Otherwise its error gives both digests. Call it once where a
 // mismatch would matter, before a lockstep session for example.
-func SelfCheck() error {
-	if got := StreamDigest(); got != DocumentedDigest {
+func SelfCheck() error { return compareDigest(StreamDigest()) }
+
+func compareDigest(got string) error {
+	if got != DocumentedDigest {
 		return errors.New("mathkernel: the results of this build differ from the library's: stream digest " +
 			got + ", documented " + DocumentedDigest)
 	}

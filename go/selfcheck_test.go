@@ -6,13 +6,19 @@ import (
 	"testing"
 )
 
-// The stream digest, computed here, against the documented one. The log
-// line is what the matrix rows (go/scripts/row) report.
+// The stream digest, computed here, against the documented one, as
+// SelfCheck compares them. The log line is what the matrix rows
+// (go/scripts/row) report.
 func TestSelfCheck(t *testing.T) {
 	digest := StreamDigest()
 	t.Logf("stream digest %s", digest)
-	if err := SelfCheck(); err != nil {
+	if err := compareDigest(digest); err != nil {
 		t.Fatal(err)
+	}
+	other := strings.Repeat("0", 64)
+	if err := compareDigest(other); err == nil || !strings.Contains(err.Error(), other) ||
+		!strings.Contains(err.Error(), DocumentedDigest) {
+		t.Errorf("SelfCheck's error for another digest is %v, want one that gives both digests", err)
 	}
 }
 
