@@ -32,10 +32,13 @@ import (
 // nearest. The C routine computes big_value + x (for |x| < 2^-28) and
 // big_value * big_value (beyond the overflow threshold) only to raise the
 // inexact and overflow flags; to nearest, the first comparison is always
-// true and the product is +Inf, so Go returns 1 + x and +Inf directly. The
-// C optimisation barriers against negating a subtraction (exact only to
-// nearest) have nothing to guard here. Every other operation is performed
-// as in C, in the same order, with the same operands.
+// true and the product is +Inf, so Go returns 1 + x and +Inf directly. Of
+// the C sequence's optimisation barriers, unfused(a*b) is float64(a*b)
+// here; the others guard against rewrites that Go's compiler does not make
+// (a - (b - c) as a + (c - b), which keeps the bits only to nearest, and
+// constant folding of the flag-raising operations above). Every other
+// operation is performed as in C, in the same order, with the same
+// operands.
 
 // The constants, as hexadecimal literals: each is exactly one binary64, so
 // the literal is its encoding. Typed constants, so that Go's exact constant
