@@ -123,9 +123,9 @@ func correction(r float64) float64 {
 // Special cases: Exp(+Inf) = +Inf, Exp(-Inf) = +0, Exp(±0) = 1; arguments
 // above 709.782712893384 give +Inf and arguments below -745.1332191019411
 // give +0. Results below 2^-1022 are subnormal, rounded once. Exp(NaN) is
-// a quiet NaN, the platform's own NaN + NaN, as the C routine gives on the
-// same machine: on most architectures the argument with its quiet bit set,
-// sign and payload kept (docs/go.md lists each GOARCH).
+// a quiet NaN, x + x as the C routine returns it, with the bits of the
+// platform's addition: on most architectures the argument with its quiet
+// bit set, sign and payload kept (docs/go.md lists each GOARCH).
 func Exp(x float64) float64 {
 	bits := math.Float64bits(x)
 	high := uint32(bits >> 32)
