@@ -80,3 +80,42 @@ if(MATRIX_NODE)
 else()
     message(WARNING "No node on PATH: the JavaScript engine rows are not registered")
 endif()
+
+# The Go module in go/ (pure Go, no cgo) on every GOARCH it supports: each
+# row's command (go/scripts/row) builds the module's test binary for that
+# configuration, runs its tests there (the model's cases, NaNs, ExpSlice,
+# the examples and the stream digest; directly on x86, under qemu-user, or
+# in Node for wasm) and prints the digest the tests computed, only when all
+# of them passed. One setup test writes the model's results for the tests
+# with repro_oracle first. Go rounds to nearest only.
+find_program(MATRIX_GO go)
+if(MATRIX_GO)
+    set(go_row ${PROJECT_SOURCE_DIR}/go/scripts/row)
+    add_test(NAME go.setup COMMAND ${go_row} --setup --oracle $<TARGET_FILE:repro_oracle>)
+    set_tests_properties(go.setup PROPERTIES FIXTURES_SETUP go LABELS matrix)
+    foreach(row IN ITEMS "amd64|x86-64 (Go)|GOARCH=amd64 GOAMD64=v1"
+                         "amd64-v3|x86-64-v3 (FMA) (Go)|GOARCH=amd64 GOAMD64=v3"
+                         "386-sse2|i686, SSE2 (Go)|GOARCH=386 GO386=sse2"
+                         "386-softfloat|i686, soft float (Go)|GOARCH=386 GO386=softfloat"
+                         "arm-5|armel, soft float (Go, qemu)|GOARCH=arm GOARM=5"
+                         "arm-7|armhf, VFPv3 (Go, qemu)|GOARCH=arm GOARM=7"
+                         "arm64|aarch64 (Go, qemu)|GOARCH=arm64"
+                         "ppc64le|ppc64le, POWER8+ (Go, qemu)|GOARCH=ppc64le"
+                         "ppc64|ppc64, big-endian (Go, qemu)|GOARCH=ppc64"
+                         "s390x|s390x, big-endian (Go, qemu)|GOARCH=s390x"
+                         "riscv64|riscv64 (Go, qemu)|GOARCH=riscv64"
+                         "loong64|loongarch64 (Go, qemu)|GOARCH=loong64"
+                         "mips64le|mips64el (Go, qemu)|GOARCH=mips64le"
+                         "wasm-js|wasm, Node (Go)|GOARCH=wasm GOOS=js"
+                         "wasm-wasip1|wasm, Node's WASI (Go)|GOARCH=wasm GOOS=wasip1")
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 0 name)
+        list(GET row 1 platform)
+        list(GET row 2 flags)
+        matrix_command_row(go-${name} PLATFORM "${platform}" BUILD "Go module" FLAGS "${flags}" DIRECTIONS nearest
+                           COMMAND ${go_row} ${name})
+        set_tests_properties(go-${name}.digest.nearest PROPERTIES FIXTURES_REQUIRED go)
+    endforeach()
+else()
+    message(WARNING "No go on PATH: the Go rows are not registered")
+endif()

@@ -7,7 +7,11 @@
 //   trace        the operations the model performs for the arguments where a
 //                row's stream differs, for that row's platform_probe --check
 //   attribute    each such argument to a wrong operation of the platform
+//   evaluate     the model's result for each argument of a list, for the
+//                tests of ports that cannot link the model (go/)
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +25,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "exp_model.h"
 #include "probe_results.h"
 #include "result_stream.h"
 #include "stream_comparison.h"
@@ -248,6 +253,39 @@ int attribute(rounding mode, const std::string& row_path, const std::string& pro
     return traced == s.examined.size() && missing.empty() ? exit_success : exit_failure;
 }
 
+// One encoding per line, 16 hex digits with or without 0x; blank lines and
+// lines starting with # are skipped. Prints "argument result", both as 0x and
+// 16 upper-case hex digits, in the order read.
+int evaluate(rounding mode, const std::string& path) {
+    const std::string name = file_name("argument list", path);
+    const std::string text = read_all(path, name);
+    std::size_t line_number = 0;
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        ++line_number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (is_blank(line) || line.front() == '#') continue;
+        std::string_view digits = line;
+        if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
+        std::uint64_t bits = 0;
+        const auto [end_of_number, error] = std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
+        if (digits.size() != 16 || error != std::errc() || end_of_number != digits.data() + digits.size()) {
+            throw input_error(name + " line " + std::to_string(line_number) +
+                              " is not a binary64 encoding of 16 hex digits: \"" + printable(line) + "\"");
+        }
+        const double result = math_kernel::verification::model_exp(std::bit_cast<double>(bits), mode);
+        std::printf("0x%016llX 0x%016llX\n", static_cast<unsigned long long>(bits),
+                    static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(result)));
+        ++count;
+    }
+    if (count == 0) throw input_error(name + " holds no arguments");
+    return std::fflush(stdout) == 0 ? exit_success : exit_usage;
+}
+
 std::optional<rounding> direction_named(const std::string& name) {
     const auto* direction = math_kernel::verification::find_rounding_direction(name.c_str());
     if (direction == nullptr) return std::nullopt;
@@ -276,6 +314,7 @@ int main(int argc, char** argv) {
         "  repro_oracle trace --round down --row-stream row.bin > trace.txt\n"
         "  platform_probe --round down --check < trace.txt > results.txt   (on the row's platform)\n"
         "  repro_oracle attribute --round down --row-stream row.bin --probe-results results.txt\n"
+        "  repro_oracle evaluate --round nearest tests/data/exp_hard_cases_core_math.txt\n"
         "\nExit status: 0 for success, 1 for wrong or unexplained results, 2 for a usage or input error.\n");
 
     std::string direction;
@@ -328,6 +367,13 @@ int main(int argc, char** argv) {
         ->required()
         ->option_text("FILE");
 
+    CLI::App* evaluating =
+        app.add_subcommand("evaluate", "print the model's result for each argument encoding of a list, one per line");
+    add_round(evaluating);
+    std::string list_path;
+    evaluating->add_option("file", list_path, "encodings, 16 hex digits a line; - or none for standard input")
+        ->option_text("[FILE]");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -339,6 +385,7 @@ int main(int argc, char** argv) {
         if (*stream) return write_model_stream(mode, count);
         if (*check) return check_probe(mode, probe_path == "-" ? std::string() : probe_path);
         if (*tracing) return trace(mode, row_path, max_arguments);
+        if (*evaluating) return evaluate(mode, list_path == "-" ? std::string() : list_path);
         return attribute(mode, row_path, results_path, max_arguments);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "repro_oracle: %s\n", e.what());

@@ -1,0 +1,3 @@
+module math_kernel/go
+
+go 1.22
