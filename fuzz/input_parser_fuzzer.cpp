@@ -56,7 +56,7 @@ void check_line(std::string_view raw, exp64::record_writer* writers, std::size_t
     if (!std::isnan(in.value)) check(std::bit_cast<std::uint64_t>(again.value) == std::bit_cast<std::uint64_t>(in.value));
 
     for (std::size_t i = 0; i < writer_count; ++i) {
-        writers[i].write({in.text, in.value, in.value, exp64::flag_inexact | exp64::flag_underflow,
+        writers[i].write({in.text, in.value, in.value, math_kernel::verification::flag_inexact | math_kernel::verification::flag_underflow,
                            exp64::accuracy{0.25, 1}});
     }
 }

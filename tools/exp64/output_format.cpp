@@ -11,14 +11,8 @@
 namespace exp64 {
 namespace {
 
-struct flag_name {
-    unsigned flag;
-    std::string_view name;
-};
-constexpr flag_name flag_names[] = {
-    {flag_invalid, "invalid"},     {flag_divbyzero, "divbyzero"}, {flag_overflow, "overflow"},
-    {flag_underflow, "underflow"}, {flag_inexact, "inexact"},
-};
+using math_kernel::verification::ieee_flags;
+using math_kernel::verification::named_flag;
 
 constexpr std::size_t encoding_length = 18;    // "0x" and 16 digits
 // The plain line without flags and error, which streams of millions of
@@ -101,17 +95,7 @@ void record_writer::encoding(double v) {
     out_.commit_to(write_encoding(start, v));
 }
 
-void record_writer::flags(unsigned raised) {
-    bool any = false;
-    for (const flag_name& f : flag_names) {
-        if (raised & f.flag) {
-            if (any) out_.append('|');
-            out_.append(f.name);
-            any = true;
-        }
-    }
-    if (!any) out_.append("none");
-}
+void record_writer::flags(unsigned raised) { out_.append(math_kernel::verification::flag_names(raised)); }
 
 // Arguments that parse hold only letters, digits and ".+-:_()" between
 // their ends, but the writers do not rely on that.
@@ -210,7 +194,7 @@ void record_writer::write(const result_record& r) {
             if (show_flags_) {
                 out_.append(",\"flags\":[");
                 bool first = true;
-                for (const flag_name& f : flag_names) {
+                for (const named_flag& f : ieee_flags) {
                     if (r.flags & f.flag) {
                         if (!first) out_.append(',');
                         out_.append('"');

@@ -30,7 +30,7 @@ struct result_record {
     std::string_view input;  // the argument's text, as the user wrote it
     double x;
     double y;
-    unsigned flags;              // ieee_flag bits, shown when the writer shows flags
+    unsigned flags;              // ieee_flags.h bits, shown when the writer shows flags
     std::optional<accuracy> measured;  // shown when the writer shows the error
 };
 
