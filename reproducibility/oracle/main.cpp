@@ -21,6 +21,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "count_text.h"
 #include "probe_results.h"
 #include "result_stream.h"
 #include "stream_comparison.h"
@@ -254,11 +255,13 @@ std::optional<rounding> direction_named(const std::string& name) {
     return direction->mode;
 }
 
-// A count as digits only: CLI11 would read "-1" as 2^64 - 1.
-const CLI::Validator digits_only(
+// A plain count (count_text.h): CLI11 would read "-1" as 2^64 - 1 and
+// "010" as 8.
+const CLI::Validator plain_count(
     [](std::string& value) {
-        return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos ? std::string()
-                                                                                           : "a count, digits only";
+        return math_kernel::verification::parse_plain_count(value)
+                   ? std::string()
+                   : std::string("a count: ") + math_kernel::verification::plain_count_rule;
     },
     "N");
 
@@ -302,7 +305,7 @@ int main(int argc, char** argv) {
             ->option_text("FILE");
         command->add_option("--max-arguments", max_arguments,
                             "trace at most M of the mismatching arguments, spread evenly over all of them (default 500)")
-            ->check(digits_only)
+            ->check(plain_count)
             ->check(CLI::Validator(
                 [](std::string& value) { return value.find_first_not_of('0') == std::string::npos ? "M must be at least 1" : ""; },
                 "M"))
@@ -311,7 +314,7 @@ int main(int argc, char** argv) {
 
     CLI::App* stream = app.add_subcommand("stream", "write the model's result stream to stdout, 8 bytes little-endian per entry");
     add_round(stream);
-    stream->add_option("--count", count, "entries to write (default 1000000)")->check(digits_only)->option_text("N");
+    stream->add_option("--count", count, "entries to write (default 1000000)")->check(plain_count)->option_text("N");
 
     CLI::App* check = app.add_subcommand("check-probe", "check platform_probe output against IEEE 754");
     add_round(check);

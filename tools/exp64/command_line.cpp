@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "count_text.h"
 #include "input_parser.h"
 #include "quoting.h"
 
@@ -65,7 +66,7 @@ std::string needed_value(std::string_view option) {
     return "a count";
 }
 
-constexpr const char* count_rule = "decimal digits without a sign or leading zeros, at most 18446744073709551615";
+using math_kernel::verification::plain_count_rule;  // --stream takes a plain count
 
 command_line_result usage_error(const std::string& message) {
     return {std::nullopt, 2, {}, "exp64: " + message + "\n"};
@@ -85,15 +86,6 @@ std::string unknown_name(const char* option, const Named (&names)[N], const std:
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> parse_count(std::string_view text) noexcept {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    if (text.size() > 1 && text[0] == '0') return std::nullopt;  // 010 is not 8, nor 10
-    std::uint64_t count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;  // beyond 2^64 - 1
-    return count;
-}
 
 // The numbers are taken out before CLI11 sees the command line: "-inf",
 // "-nan" and "-0x1p3" look like clusters of short options to it, and "1e5"
@@ -165,7 +157,7 @@ command_line_result read_command_line(int argc, const char* const* argv) {
     app.add_option("--stream", stream_text,
                    "write the reproducibility stream instead: e^x for the first N arguments of the "
                    "deterministic argument stream, 8 bytes little-endian each, NaNs as 0x7FF8000000000000; "
-                   "N is " + std::string(count_rule))
+                   "N is " + std::string(plain_count_rule))
         ->option_text("N");
 
     try {
@@ -197,9 +189,9 @@ command_line_result read_command_line(int argc, const char* const* argv) {
         o.mode = r->mode;
     }
     if (app.count("--stream")) {
-        o.stream_count = parse_count(stream_text);
+        o.stream_count = math_kernel::verification::parse_plain_count(stream_text);
         if (!o.stream_count) {
-            return usage_error("--stream: " + quote_text(stream_text) + " is not a count: " + count_rule);
+            return usage_error("--stream: " + quote_text(stream_text) + " is not a count: " + plain_count_rule);
         }
     }
     // Checked here rather than with CLI11's excludes(), which would clutter
