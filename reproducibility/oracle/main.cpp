@@ -250,7 +250,7 @@ int attribute(rounding mode, const std::string& row_path, const std::string& pro
 }
 
 std::optional<rounding> direction_named(const std::string& name) {
-    const auto* direction = math_kernel::verification::find_rounding_direction(name.c_str());
+    const auto* direction = math_kernel::verification::find_rounding_direction(name);
     if (direction == nullptr) return std::nullopt;
     return direction->mode;
 }
