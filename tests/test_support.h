@@ -12,6 +12,7 @@
 
 #include "binary64_mpfr.h"
 #include "exp_directed_cases.h"
+#include "hex_digits.h"
 #include "ieee_flags.h"
 
 namespace math_kernel::verification {
@@ -25,9 +26,8 @@ inline std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v);
 inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
 inline std::string hex(std::uint64_t b) {
-    char text[19];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(b));
-    return text;
+    char text[verification::encoding_hex_length];
+    return {text, verification::write_encoding_hex(text, b)};
 }
 
 // Bit identity, with every NaN equal to every other: the NaN payload of x + x

@@ -22,6 +22,7 @@
 #include <CLI/CLI.hpp>
 
 #include "count_text.h"
+#include "hex_digits.h"
 #include "probe_results.h"
 #include "result_stream.h"
 #include "stream_comparison.h"
@@ -41,24 +42,23 @@ struct input_error : std::runtime_error {
 };
 
 std::string hex64(std::uint64_t v) {
-    char text[19];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(v));
-    return text;
+    char text[18] = {'0', 'x'};
+    math_kernel::verification::write_hex_digits(text + 2, v, 16, math_kernel::verification::hex_case::lower);
+    return {text, sizeof text};
 }
 
 // Text from a file for a message: at most 80 bytes, anything outside
 // printable ASCII as \xHH.
 std::string printable(std::string_view text) {
-    static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u >= 0x20 && u < 0x7F) {
             out += static_cast<char>(u);
         } else {
-            out += "\\x";
-            out += digits[u >> 4];
-            out += digits[u & 0xF];
+            char escape[4] = {'\\', 'x'};
+            math_kernel::verification::write_hex_digits(escape + 2, u, 2, math_kernel::verification::hex_case::lower);
+            out.append(escape, sizeof escape);
         }
     }
     if (text.size() > 80) out += "...";

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "evaluation.h"
+#include "hex_digits.h"
 
 namespace exp64 {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using math_kernel::verification::ieee_flags;
 using math_kernel::verification::named_flag;
 
-constexpr std::size_t encoding_length = 18;    // "0x" and 16 digits
+constexpr std::size_t encoding_length = math_kernel::verification::encoding_hex_length;
 // The plain line without flags and error, which streams of millions of
 // lines use, is written with one reservation: the input, " -> ", a number,
 // " (", an encoding, ")\n".
@@ -56,12 +57,7 @@ std::string shortest_decimal(double v) {
 namespace {
 
 char* write_encoding(char* p, double v) noexcept {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    *p++ = '0';
-    *p++ = 'x';
-    for (int i = 0; i < 16; ++i) *p++ = digits[(bits >> (60 - 4 * i)) & 0xF];
-    return p;
+    return math_kernel::verification::write_encoding_hex(p, std::bit_cast<std::uint64_t>(v));
 }
 
 char* write_text(char* p, std::string_view s) noexcept {
