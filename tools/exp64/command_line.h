@@ -1,4 +1,6 @@
-// exp64's options, read with CLI11.
+// exp64's options. exp64 reads them itself: the table in command_line.cpp
+// holds each option's name, value check and help line, in one place, and
+// --help is written from it.
 #ifndef EXP64_COMMAND_LINE_H
 #define EXP64_COMMAND_LINE_H
 
