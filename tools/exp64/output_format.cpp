@@ -93,35 +93,6 @@ void record_writer::encoding(double v) {
 
 void record_writer::flags(unsigned raised) { out_.append(math_kernel::verification::flag_names(raised)); }
 
-// Arguments that parse hold only letters, digits and ".+-:_()" between
-// their ends, but the writers do not rely on that.
-void record_writer::json_string(std::string_view s) {
-    static constexpr char digits[] = "0123456789abcdef";
-    out_.append('"');
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out_.append('\\');
-            out_.append(c);
-        } else if (u < 0x20) {
-            const char escape[] = {'\\', 'u', '0', '0', digits[u >> 4], digits[u & 0xF]};
-            out_.append(std::string_view(escape, sizeof escape));
-        } else {
-            out_.append(c);
-        }
-    }
-    out_.append('"');
-}
-
-void record_writer::csv_field(std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return out_.append(s);
-    out_.append('"');
-    for (char c : s) {
-        if (c == '"') out_.append('"');
-        out_.append(c);
-    }
-    out_.append('"');
-}
 
 void record_writer::write(const result_record& r) {
     switch (format_) {
@@ -155,7 +126,7 @@ void record_writer::write(const result_record& r) {
             }
             break;
         case output_format::csv:
-            csv_field(r.input);
+            out_.append(r.input);  // a parsed argument: nothing in it for CSV to quote
             out_.append(',');
             number(r.x);
             out_.append(',');
@@ -176,8 +147,9 @@ void record_writer::write(const result_record& r) {
             }
             break;
         case output_format::json:
-            out_.append("{\"input\":");
-            json_string(r.input);
+            out_.append("{\"input\":\"");
+            out_.append(r.input);  // a parsed argument: nothing in it for JSON to escape
+            out_.append('"');
             out_.append(",\"x\":");
             json_number(r.x);
             out_.append(",\"x_bits\":\"");
