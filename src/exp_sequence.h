@@ -1,4 +1,21 @@
-// The operation sequence of e^x, written once.
+// The operation sequence of e^x: the one definition that the run-time
+// routine (src/e_exp.cpp) and the constexpr math_kernel::exp both run.
+//
+// Three other places hold the same sequence, each on purpose:
+//   - src/batch/exp_lanes-inl.h runs it on the lanes of SIMD vectors, with
+//     the regimes blended instead of branched; batch_test and batch_identity
+//     compare it bit for bit (and flag for flag) with the scalar routine.
+//   - verification/exp_model.cpp is the independent model, every operation
+//     done by MPFR and written apart from this file, so that the library is
+//     compared with something that shares none of its code
+//     (model_agreement_test, the documented digests). Making it include or
+//     generate from this file would have the tests compare the code with
+//     itself.
+//   - proofs/exp_error.py restates the operations in Gappa for the error
+//     bounds, reading only the constants from exp_constants.h. The proofs
+//     are independent of this code by design; nothing compares the two
+//     orders mechanically, so a change here is made there too (the proofs'
+//     --mutate runs show that a changed coefficient or order breaks them).
 //
 // Method. x = k*ln2 + r with |r| <= ~0.5*ln2; e^r = 1 + r + r*c/(2 - c), where
 // c = r - s*P(s), s = r*r, and 2 + s*P(s) approximates r*coth(r/2) on the
