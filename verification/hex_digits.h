@@ -1,4 +1,4 @@
-// Hex digits as the tools, the tests and the row programs write them. Kept
+// Hex digits as the tools, the tests and the row programs write and read them. Kept
 // to <cstdint> and constexpr, so that the freestanding WebAssembly row module
 // can use it too.
 #ifndef MATH_KERNEL_HEX_DIGITS_H
@@ -16,6 +16,14 @@ constexpr char* write_hex_digits(char* p, std::uint64_t v, int count, hex_case l
     const char* const digits = letters == hex_case::upper ? "0123456789ABCDEF" : "0123456789abcdef";
     for (int d = count - 1; d >= 0; --d) *p++ = digits[(v >> (4 * d)) & 0xF];
     return p;
+}
+
+// The value of a hex digit of either case, or -1 for any other character.
+constexpr int hex_digit_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 // A binary64 encoding as the library writes it everywhere: "0x" and 16

@@ -38,12 +38,8 @@ const char* read_hex(const char* p, const char* end, std::uint64_t& v) noexcept 
     v = 0;
     int digits = 0;
     for (; p < end; ++p, ++digits) {
-        const char ch = *p;
-        int d;
-        if (ch >= '0' && ch <= '9') d = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-        else break;
+        const int d = verification::hex_digit_value(*p);
+        if (d < 0) break;
         if (digits == 16) return nullptr;
         v = (v << 4) | static_cast<std::uint64_t>(d);
     }
