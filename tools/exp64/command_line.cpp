@@ -66,7 +66,7 @@ struct reading {
 // One option: everything exp64 knows of it. `apply` checks the value (empty
 // for an option that takes none) and records it; it returns the message of
 // a refusal, or nothing.
-struct option_spec {
+struct option_entry {
     std::string_view name;
     std::string_view short_name;  // or empty
     std::string value_text;       // the value's form in the help; empty: the option takes no value
@@ -75,8 +75,8 @@ struct option_spec {
     std::string (*apply)(reading&, std::string_view value);
 };
 
-const std::vector<option_spec>& option_specs() {
-    static const std::vector<option_spec> specs = {
+const std::vector<option_entry>& option_table() {
+    static const std::vector<option_entry> table = {
         {"--help", "-h", "", "print this help and exit", "",
          [](reading& r, std::string_view) { return r.help = true, std::string(); }},
         {"--version", "", "", "print the version and exit", "",
@@ -126,11 +126,11 @@ const std::vector<option_spec>& option_specs() {
              return {};
          }},
     };
-    return specs;
+    return table;
 }
 
-const option_spec* find_option(std::string_view name) {
-    for (const option_spec& s : option_specs()) {
+const option_entry* find_option(std::string_view name) {
+    for (const option_entry& s : option_table()) {
         if (s.name == name || (!s.short_name.empty() && s.short_name == name)) return &s;
     }
     return nullptr;
@@ -139,7 +139,7 @@ const option_spec* find_option(std::string_view name) {
 std::string help_text() {
     std::string text = std::string(description) + "\nUsage: exp64 [OPTIONS] [--] [X...]\n\nOptions:\n";
     constexpr std::size_t column = 30;
-    for (const option_spec& s : option_specs()) {
+    for (const option_entry& s : option_table()) {
         std::string left = "  " + (s.short_name.empty() ? "" : std::string(s.short_name) + ",") + std::string(s.name);
         if (!s.value_text.empty()) left += " " + s.value_text;
         text += left.size() < column ? left + std::string(column - left.size(), ' ') : left + "\n" + std::string(column, ' ');
@@ -188,26 +188,26 @@ command_line_result read_command_line(int argc, const char* const* argv) {
         }
         const std::size_t equals = word.find('=');
         const bool inline_value = equals != std::string_view::npos;
-        const option_spec* spec = find_option(word.substr(0, equals));
-        if (!spec) return usage_error("unknown option " + quote_text(word) + " (exp64 --help lists the options)");
+        const option_entry* entry = find_option(word.substr(0, equals));
+        if (!entry) return usage_error("unknown option " + quote_text(word) + " (exp64 --help lists the options)");
         std::string_view value;
-        if (spec->value_text.empty()) {
-            if (inline_value) return usage_error(std::string(spec->name) + " takes no value (got " + quote_text(word) + ")");
+        if (entry->value_text.empty()) {
+            if (inline_value) return usage_error(std::string(entry->name) + " takes no value (got " + quote_text(word) + ")");
         } else {
             // "--stream -- 1 --help": the "--" ends the options, so the count
             // is missing; taken as the value, it would leave "--help" to be
             // read as an option after the end of options.
             if (inline_value ? equals + 1 == word.size()
                              : i + 1 == argc || argv[i + 1][0] == '\0' || std::string_view(argv[i + 1]) == "--") {
-                return usage_error(std::string(spec->name) + " needs a value: " + spec->needed);
+                return usage_error(std::string(entry->name) + " needs a value: " + entry->needed);
             }
             for (const std::string_view name : seen) {
-                if (name == spec->name) return usage_error(std::string(spec->name) + " is given twice");
+                if (name == entry->name) return usage_error(std::string(entry->name) + " is given twice");
             }
-            seen.push_back(spec->name);
+            seen.push_back(entry->name);
             value = inline_value ? word.substr(equals + 1) : std::string_view(argv[++i]);
         }
-        if (std::string refusal = spec->apply(r, value); !refusal.empty()) return usage_error(refusal);
+        if (std::string refusal = entry->apply(r, value); !refusal.empty()) return usage_error(refusal);
     }
 
     if (r.help) return {std::nullopt, 0, help_text(), {}};
