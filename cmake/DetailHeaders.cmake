@@ -7,6 +7,7 @@
 set(MATH_KERNEL_DETAIL_HEADERS
     "${PROJECT_SOURCE_DIR}/src/exp_sequence.h"
     "${PROJECT_SOURCE_DIR}/src/exp_constants.h"
+    "${PROJECT_SOURCE_DIR}/src/sign_table.h"
     "${PROJECT_SOURCE_DIR}/src/word_access.h")
 foreach(header IN LISTS MATH_KERNEL_DETAIL_HEADERS)
     get_filename_component(name "${header}" NAME)

@@ -5,7 +5,9 @@
 // - a decimal or hex-float text that is accepted must read the same with
 //   strtod, and one that is refused must be one strtod does not read whole;
 // - the shortest decimal written for a value must parse back to its bits;
-// - a reported error column lies within the line.
+// - a reported error column lies within the line;
+// - an accepted text holds a character other than letters, digits and
+//   ".+-:_()": the writers put it into CSV and JSON unquoted and unescaped.
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -18,7 +20,7 @@
 
 #include <fcntl.h>
 
-#include "evaluation.h"  // the flag names
+#include "ieee_flags.h"
 #include "input_parser.h"
 #include "line_reader.h"
 #include "output_buffer.h"
@@ -49,6 +51,8 @@ void check_line(std::string_view raw, exp64::record_writer* writers, std::size_t
         return;
     }
     if (!raw_form) check(strtod_reads_whole && same_value(in.value, by_strtod));
+    check(in.text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.+-:_()") ==
+          std::string_view::npos);
 
     const std::string shortest = exp64::shortest_decimal(in.value);
     const exp64::parsed_input again = exp64::parse_input(shortest);
@@ -56,8 +60,9 @@ void check_line(std::string_view raw, exp64::record_writer* writers, std::size_t
     if (!std::isnan(in.value)) check(std::bit_cast<std::uint64_t>(again.value) == std::bit_cast<std::uint64_t>(in.value));
 
     for (std::size_t i = 0; i < writer_count; ++i) {
-        writers[i].write({in.text, in.value, in.value, exp64::flag_inexact | exp64::flag_underflow,
-                           exp64::accuracy{0.25, 1}});
+        writers[i].write({in.text, in.value, in.value,
+                          math_kernel::verification::flag_inexact | math_kernel::verification::flag_underflow,
+                          exp64::accuracy{0.25, 1}});
     }
 }
 

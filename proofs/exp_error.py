@@ -9,6 +9,12 @@ routine's binary64 operations in its order, and runs them. Gappa's conclusion
 for each is a bound, in ulps of the exact e^x (the ulp of its binade, never
 below 2^-1074, as the accuracy tool measures), on |result - e^x|.
 
+The operations written out here are a deliberate copy of the sequence in
+src/exp_sequence.h, independent of the code by design (as is the MPFR model
+in verification/): only the constants are read from the source. A change to
+the sequence must be made here too; --mutate shows that the proofs notice a
+changed coefficient or operation order.
+
 Under round-to-nearest, where e^r < 1 and k != 0, the slices with the
 largest errors are also proved a second way (reduced_split_script): Gappa
 bounds the value before the last two roundings and the magnitudes that fix

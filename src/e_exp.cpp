@@ -1,7 +1,10 @@
 // e^x for binary64, with a fixed sequence of binary64 operations.
 //
-// The method and its operation sequence are in exp_sequence.h, written once
-// for this run-time routine and for the constexpr math_kernel::exp. This file
+// The method and its operation sequence are in exp_sequence.h, the one
+// definition this run-time routine and the constexpr math_kernel::exp share
+// (the batch kernel runs its own vector form of it; the model in
+// verification/ and the proofs in proofs/ restate it apart on purpose:
+// exp_sequence.h says how each is held to it). This file
 // gives the sequence the machine it runs on here: the optimisation barriers,
 // the register layout of the integer steps, and the overflow product, which
 // exists for its IEEE flags.

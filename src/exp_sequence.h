@@ -1,4 +1,21 @@
-// The operation sequence of e^x, written once.
+// The operation sequence of e^x: the one definition that the run-time
+// routine (src/e_exp.cpp) and the constexpr math_kernel::exp both run.
+//
+// Three other places hold the same sequence, each on purpose:
+//   - src/batch/exp_lanes-inl.h runs it on the lanes of SIMD vectors, with
+//     the regimes blended instead of branched; batch_test and batch_identity
+//     compare it bit for bit (and flag for flag) with the scalar routine.
+//   - verification/exp_model.cpp is the independent model, every operation
+//     done by MPFR and written apart from this file, so that the library is
+//     compared with something that shares none of its code
+//     (model_agreement_test, the documented digests). Making it include or
+//     generate from this file would have the tests compare the code with
+//     itself.
+//   - proofs/exp_error.py restates the operations in Gappa for the error
+//     bounds, reading only the constants from exp_constants.h. The proofs
+//     are independent of this code by design; nothing compares the two
+//     orders mechanically, so a change here is made there too (the proofs'
+//     --mutate runs show that a changed coefficient or order breaks them).
 //
 // Method. x = k*ln2 + r with |r| <= ~0.5*ln2; e^r = 1 + r + r*c/(2 - c), where
 // c = r - s*P(s), s = r*r, and 2 + s*P(s) approximates r*coth(r/2) on the
@@ -30,8 +47,8 @@
 // operation, operand and rounding, and cannot drift apart.
 //
 // This header is installed (as math_kernel/detail/exp_sequence.h, beside the
-// constants and the word views it includes) because the constexpr form in
-// math_kernel.hpp needs it. Everything in it has internal linkage.
+// constants, the sign tables and the word views it includes) because the
+// constexpr form in math_kernel.hpp needs it. Everything in it has internal linkage.
 
 #ifndef MATH_KERNEL_EXP_SEQUENCE_H
 #define MATH_KERNEL_EXP_SEQUENCE_H
@@ -43,35 +60,11 @@
 #include <type_traits>
 
 #include "exp_constants.h"
+#include "sign_table.h"
 #include "word_access.h"
 
 namespace math_kernel::detail {
 namespace {
-
-// The entry of a sign-indexed table, table[sign of x]. Entry 1 is entry 0 with
-// the sign bit set (checked below), so copying the sign of x onto entry 0
-// selects the same bits. It avoids an indexed load whose address waits for the
-// sign to travel from the vector register of x to an integer register: the
-// bit operations run beside the first multiplication, off the critical path.
-// The copy is a bit operation, never a call: a freestanding build
-// (-ffreestanding implies -fno-builtin) has no copysign in a C library to call.
-template <std::size_t N>
-[[gnu::always_inline]] constexpr double by_sign(const double (&table)[N], double x) {
-    static_assert(N == 2);
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_copysign(table[0], x);
-#else
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(table[0]) |
-                                 (std::bit_cast<std::uint64_t>(x) & 0x8000000000000000u));
-#endif
-}
-constexpr bool is_negation(double positive, double negative) {
-    return std::bit_cast<std::uint64_t>(negative) == (std::bit_cast<std::uint64_t>(positive) | 0x8000000000000000u) &&
-           (std::bit_cast<std::uint64_t>(positive) >> 63) == 0;
-}
-static_assert(is_negation(exp_constants::ln2_head[0], exp_constants::ln2_head[1]) &&
-              is_negation(exp_constants::ln2_tail[0], exp_constants::ln2_tail[1]) &&
-              is_negation(exp_constants::signed_half[0], exp_constants::signed_half[1]));
 
 // The integer steps in plain integers: the layout of every target but x86,
 // and of the constant evaluation.

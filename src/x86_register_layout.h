@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "exp_constants.h"
-#include "exp_sequence.h"
+#include "sign_table.h"
 
 namespace math_kernel::detail {
 namespace {

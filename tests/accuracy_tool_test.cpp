@@ -28,7 +28,7 @@ namespace {
 
 using math_kernel::verification::error_meter;
 using math_kernel::accuracy::measured_functions;
-using math_kernel::accuracy::parse_count;
+using math_kernel::verification::parse_count;
 using math_kernel::testing::bits_of;
 using math_kernel::testing::hex;
 using math_kernel::verification::correctly_rounded_exp;
@@ -170,6 +170,7 @@ TEST(AccuracyTool, CountText) {
         {"0", 0},          {"1000000", 1000000}, {"1e9", 1000000000}, {"2^20", 1u << 20},   {"2.5e3", 2500},
         {"18446744073709551615", UINT64_MAX},    {"1.5", std::nullopt}, {"-3", std::nullopt}, {"1e300", std::nullopt},
         {"", std::nullopt}, {"12x", std::nullopt}, {"2^64", std::nullopt}, {"nan", std::nullopt}, {"^3", std::nullopt},
+        {"1^1000000000000000000", 1}, {"0^0", 1}, {"0^5", 0}, {"2^", std::nullopt},
     };
     for (const row& r : rows) EXPECT_EQ(parse_count(r.text), r.count) << "'" << r.text << "'";
 }

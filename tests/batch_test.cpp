@@ -31,7 +31,7 @@ using math_kernel::testing::flag_names;
 using math_kernel::testing::from_bits;
 using math_kernel::testing::hex;
 using math_kernel::testing::scoped_rounding;
-using math_kernel::testing::watched;
+using math_kernel::testing::raised_flags;
 using math_kernel::directed::exp_arguments;
 using math_kernel::verification::rounding;
 
@@ -119,7 +119,7 @@ TEST_P(BatchOnTarget, RaisesExactlyTheFlagsOfTheScalarCalls) {
         std::feclearexcept(FE_ALL_EXCEPT);
         volatile double y = __ieee754_exp(x);
         (void)y;
-        return std::fetestexcept(watched);
+        return raised_flags();
     };
     std::vector<double> x(4, 0.0), y(4);
     for (const rounding mode : math_kernel::testing::all_roundings) {
@@ -128,10 +128,10 @@ TEST_P(BatchOnTarget, RaisesExactlyTheFlagsOfTheScalarCalls) {
             for (const std::uint64_t second : exp_arguments) {
                 x[1] = from_bits(first);
                 x[2] = from_bits(second);
-                const int expected = scalar_flags(x[1]) | scalar_flags(x[2]);
+                const unsigned expected = scalar_flags(x[1]) | scalar_flags(x[2]);
                 std::feclearexcept(FE_ALL_EXCEPT);
                 __ieee754_exp_batch(x.data(), y.data(), x.size());
-                ASSERT_EQ(flag_names(std::fetestexcept(watched)), flag_names(expected))
+                ASSERT_EQ(flag_names(raised_flags()), flag_names(expected))
                     << hex(first) << " and " << hex(second) << ", " << rounding_name(mode);
             }
         }
@@ -241,12 +241,12 @@ TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
             std::vector<double> expected(length);
             std::feclearexcept(FE_ALL_EXCEPT);
             for (std::size_t i = 0; i < length; ++i) expected[i] = __ieee754_exp(x[i]);
-            const int expected_flags = std::fetestexcept(watched);
+            const unsigned expected_flags = raised_flags();
             for (const bool in_place : {false, true}) {
                 std::vector<double> y = in_place ? x : std::vector<double>(length);
                 std::feclearexcept(FE_ALL_EXCEPT);
                 __ieee754_exp_batch(in_place ? y.data() : x.data(), y.data(), length);
-                ASSERT_EQ(flag_names(std::fetestexcept(watched)), flag_names(expected_flags))
+                ASSERT_EQ(flag_names(raised_flags()), flag_names(expected_flags))
                     << "array " << a << (in_place ? " in place" : "") << ", " << rounding_name(mode);
                 for (std::size_t i = 0; i < length; ++i) {
                     ASSERT_EQ(hex(bits_of(y[i])), hex(bits_of(expected[i])))

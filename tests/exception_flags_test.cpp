@@ -16,17 +16,17 @@ namespace {
 using math_kernel::directed::exp_cases;
 using namespace math_kernel::testing;
 
-int flags_raised_by_call(std::uint64_t argument) {
+unsigned flags_raised_by_call(std::uint64_t argument) {
     volatile double x = from_bits(argument);  // keep the call and its argument at run time
     std::feclearexcept(FE_ALL_EXCEPT);
     volatile double result = __ieee754_exp(x);
     (void)result;
-    return std::fetestexcept(watched);
+    return raised_flags();
 }
 
 TEST(ExceptionFlags, EachPathRaisesExactlyItsFlags) {
     for (const auto& row : exp_cases) {
-        EXPECT_EQ(flag_names(flags_raised_by_call(row.argument)), flag_names(fenv_flags(row.flags)))
+        EXPECT_EQ(flag_names(flags_raised_by_call(row.argument)), flag_names(row.flags))
             << row.reason << ", argument " << hex(row.argument);
     }
 }
@@ -38,9 +38,10 @@ TEST(ExceptionFlags, OverflowUnderRoundTowardZeroIsFiniteAndFlagged) {
     volatile double x = 710.0;
     std::feclearexcept(FE_ALL_EXCEPT);
     const double result = __ieee754_exp(x);
-    const int flags = std::fetestexcept(watched);
+    const unsigned flags = raised_flags();
     EXPECT_EQ(result, std::numeric_limits<double>::max());
-    EXPECT_EQ(flag_names(flags), flag_names(FE_OVERFLOW | FE_INEXACT));
+    using namespace math_kernel::verification;
+    EXPECT_EQ(flag_names(flags), flag_names(flag_overflow | flag_inexact));
 }
 
 // The routine neither clears flags raised before it nor touches the rounding

@@ -78,15 +78,16 @@ TEST_P(ModelAgreement, StreamMatchesTheModelBitForBit) {
 // the NaN itself to say, and invalid is the rule for a signaling NaN.
 TEST(DirectedCases, AreTheModelsResultsAndFlags) {
     using namespace math_kernel::directed;
+    using namespace math_kernel::verification;
     for (const exp_case& row : exp_cases) {
         const double x = from_bits(row.argument);
         mpfr_clear_flags();
         const double model = model_exp(x, rounding::nearest);
-        unsigned flags = (mpfr_overflow_p() ? flag::overflow : 0u) | (mpfr_underflow_p() ? flag::underflow : 0u) |
-                         (mpfr_inexflag_p() ? flag::inexact : 0u);
+        unsigned flags = (mpfr_overflow_p() ? flag_overflow : 0u) | (mpfr_underflow_p() ? flag_underflow : 0u) |
+                         (mpfr_inexflag_p() ? flag_inexact : 0u);
         if (std::isnan(x)) {
             EXPECT_EQ(row.result, row.argument | 0x0008000000000000u) << row.reason << ": x + x, quieted";
-            if ((row.argument & 0x0008000000000000u) == 0) flags |= flag::invalid;
+            if ((row.argument & 0x0008000000000000u) == 0) flags |= flag_invalid;
         }
         EXPECT_TRUE(same_result(from_bits(row.result), model))
             << row.reason << ", argument " << hex(row.argument) << ": file " << hex(row.result) << ", model "

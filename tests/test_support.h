@@ -12,6 +12,8 @@
 
 #include "binary64_mpfr.h"
 #include "exp_directed_cases.h"
+#include "hex_digits.h"
+#include "ieee_flags.h"
 
 namespace math_kernel::verification {
 // Lets GoogleTest name parameterised cases by rounding direction.
@@ -24,9 +26,8 @@ inline std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v);
 inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
 inline std::string hex(std::uint64_t b) {
-    char text[19];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(b));
-    return text;
+    char text[verification::encoding_hex_length];
+    return {text, verification::write_encoding_hex(text, b)};
 }
 
 // Bit identity, with every NaN equal to every other: the NaN payload of x + x
@@ -39,29 +40,11 @@ inline bool same_result(double a, double b) {
 using verification::all_roundings;
 using verification::scoped_rounding;
 
-// The IEEE flags the routines may raise (all five are watched, so that an
-// unexpected divide-by-zero would show), and their names for messages.
-inline constexpr int watched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
-
-// The <cfenv> flags of a directed case's flag bits.
-inline int fenv_flags(unsigned directed_flags) {
-    using namespace math_kernel::directed;
-    return (directed_flags & flag::invalid ? FE_INVALID : 0) | (directed_flags & flag::overflow ? FE_OVERFLOW : 0) |
-           (directed_flags & flag::underflow ? FE_UNDERFLOW : 0) | (directed_flags & flag::inexact ? FE_INEXACT : 0);
-}
-
-inline std::string flag_names(int flags) {
-    std::string names;
-    const auto add = [&](int flag, const char* name) {
-        if (flags & flag) names += names.empty() ? name : std::string("|") + name;
-    };
-    add(FE_INVALID, "invalid");
-    add(FE_DIVBYZERO, "divbyzero");
-    add(FE_OVERFLOW, "overflow");
-    add(FE_UNDERFLOW, "underflow");
-    add(FE_INEXACT, "inexact");
-    return names.empty() ? "none" : names;
-}
+// The IEEE flags raised since the last feclearexcept, in ieee_flags.h's bits
+// (all five are watched, so that an unexpected divide-by-zero would show),
+// and their names for messages.
+inline unsigned raised_flags() { return verification::from_fenv(std::fetestexcept(verification::all_fenv_flags)); }
+using verification::flag_names;
 
 }  // namespace math_kernel::testing
 

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 
+#include "exp_thresholds.h"
+
 namespace math_kernel::verification {
 
 // splitmix64's finaliser: a bijective 64-bit mixer with full avalanche,
@@ -29,6 +31,8 @@ constexpr std::uint64_t mix64(std::uint64_t z) noexcept { return splitmix64_fina
 namespace stream_detail {
 
 constexpr std::uint64_t sign_bit = 0x8000000000000000u;
+// The magnitude of the underflow threshold (exp_thresholds.h).
+constexpr std::uint64_t underflow_magnitude = underflow_threshold_bits & ~sign_bit;
 
 // Encodings that bound the regimes, as positive magnitudes. Ordered encodings
 // of positive doubles compare like their values, so ranges are integer ranges.
@@ -40,9 +44,9 @@ constexpr std::array<encoding_range, 6> regimes{{
     {0x0000000000000001u, 0x3E2FFFFFFFFFFFFFu},  // tiny: below 2^-28, subnormals included
     {0x3E30000000000000u, 0x3FD62E42FFFFFFFFu},  // no reduction
     {0x3FD62E4300000000u, 0x3FF0A2B1FFFFFFFFu},  // one-step reduction
-    {0x3FF0A2B200000000u, 0x40862E42FEFA39EFu},  // general reduction, up to overflow
-    {0x4086200000000000u, 0x40874910D52D3051u},  // negated (708 .. 745.13): results near or in the subnormal range
-    {0x40862E42FEFA39F0u, 0x7FEFFFFFFFFFFFFFu},  // beyond the thresholds
+    {0x3FF0A2B200000000u, overflow_threshold_bits},  // general reduction, up to overflow
+    {0x4086200000000000u, underflow_magnitude},      // negated (708 .. 745.13): results near or in the subnormal range
+    {overflow_threshold_bits + 1, 0x7FEFFFFFFFFFFFFFu},  // beyond the thresholds
 }};
 
 // Encodings whose neighbours matter: high-word limits (with the low word at
@@ -53,8 +57,8 @@ constexpr std::array<std::uint64_t, 14> landmarks{{
     0x3FD62E4300000000u,  // first high word of the one-step regime
     0x3FF0A2B200000000u,  // first high word of the general regime
     0x40862E4200000000u,  // first high word of the large-argument filter
-    0x40862E42FEFA39EFu,  // overflow threshold
-    0x40874910D52D3051u,  // |underflow threshold|
+    overflow_threshold_bits,  // overflow threshold
+    underflow_magnitude,      // |underflow threshold|
     0x40862066151ADD8Bu,  // 1021.5*ln2: negated, where k switches from -1021 to -1022
     0x4086232BDD7ABCD2u,  // 1022*ln2: negated, where results become subnormal
     0x3FF0000000000000u,  // 1

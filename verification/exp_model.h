@@ -4,6 +4,13 @@
 // depends neither on the host's floating-point unit nor on how the compiler
 // treats floating-point code. It is the referee for every bit-identity check:
 // the library is compared against it, never against itself.
+//
+// A deliberate second home of the sequence in src/exp_sequence.h: written
+// apart from it, with its own constants (exp_model.cpp) and none of the
+// library's headers, and to stay so. Sharing code with the library would
+// turn the comparison into the code checking itself. model_agreement_test
+// (the stream, the directed cases, every regime) and the documented digests
+// hold the two together; a change to the sequence changes both.
 #ifndef MATH_KERNEL_EXP_MODEL_H
 #define MATH_KERNEL_EXP_MODEL_H
 

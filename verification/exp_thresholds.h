@@ -1,7 +1,8 @@
 // The two arguments that bound the finite, non-zero results of binary64 e^x
 // rounded to nearest: beyond them it rounds to +inf or to +0. The accuracy
-// measurements, the campaign's ranges and the argument streams that aim at
-// the general reduction stop at them.
+// measurements, the campaign's ranges, the argument streams that aim at the
+// general reduction and the regimes of the deterministic argument stream
+// (argument_stream.h) stop at them.
 //
 // Header-only and free of MPFR, so that the cross-compiled row programs can
 // use it too. The bounds are given by their encodings; accuracy_test checks

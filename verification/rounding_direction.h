@@ -11,7 +11,7 @@
 #define MATH_KERNEL_ROUNDING_DIRECTION_H
 
 #include <cfenv>
-#include <cstring>
+#include <string_view>
 
 namespace math_kernel::verification {
 
@@ -67,9 +67,19 @@ constexpr const rounding_direction& direction_of(rounding mode) noexcept {
 }
 
 // The direction a command line calls `name` (nearest, up, down, zero), or nullptr.
-inline const rounding_direction* find_rounding_direction(const char* name) noexcept {
+constexpr const rounding_direction* find_rounding_direction(std::string_view name) noexcept {
     for (const auto& d : rounding_directions) {
-        if (std::strcmp(d.name, name) == 0) return &d;
+        if (d.name == name) return &d;
+    }
+    return nullptr;
+}
+
+// The direction whose identifier-style name (rounding_name) is `name`
+// (nearest, upward, downward, toward_zero), or nullptr: the accuracy tool's
+// --rounding.
+constexpr const rounding_direction* find_rounding_named(std::string_view name) noexcept {
+    for (const auto& d : rounding_directions) {
+        if (rounding_name(d.mode) == name) return &d;
     }
     return nullptr;
 }

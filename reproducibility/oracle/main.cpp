@@ -25,7 +25,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "count_text.h"
 #include "exp_model.h"
+#include "hex_digits.h"
 #include "probe_results.h"
 #include "result_stream.h"
 #include "stream_comparison.h"
@@ -45,24 +47,23 @@ struct input_error : std::runtime_error {
 };
 
 std::string hex64(std::uint64_t v) {
-    char text[19];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(v));
-    return text;
+    char text[18] = {'0', 'x'};
+    math_kernel::verification::write_hex_digits(text + 2, v, 16, math_kernel::verification::hex_case::lower);
+    return {text, sizeof text};
 }
 
 // Text from a file for a message: at most 80 bytes, anything outside
 // printable ASCII as \xHH.
 std::string printable(std::string_view text) {
-    static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u >= 0x20 && u < 0x7F) {
             out += static_cast<char>(u);
         } else {
-            out += "\\x";
-            out += digits[u >> 4];
-            out += digits[u & 0xF];
+            char escape[4] = {'\\', 'x'};
+            math_kernel::verification::write_hex_digits(escape + 2, u, 2, math_kernel::verification::hex_case::lower);
+            out.append(escape, sizeof escape);
         }
     }
     if (text.size() > 80) out += "...";
@@ -287,16 +288,18 @@ int evaluate(rounding mode, const std::string& path) {
 }
 
 std::optional<rounding> direction_named(const std::string& name) {
-    const auto* direction = math_kernel::verification::find_rounding_direction(name.c_str());
+    const auto* direction = math_kernel::verification::find_rounding_direction(name);
     if (direction == nullptr) return std::nullopt;
     return direction->mode;
 }
 
-// A count as digits only: CLI11 would read "-1" as 2^64 - 1.
-const CLI::Validator digits_only(
+// A plain count (count_text.h): CLI11 would read "-1" as 2^64 - 1 and
+// "010" as 8.
+const CLI::Validator plain_count(
     [](std::string& value) {
-        return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos ? std::string()
-                                                                                           : "a count, digits only";
+        return math_kernel::verification::parse_plain_count(value)
+                   ? std::string()
+                   : std::string("a count: ") + math_kernel::verification::plain_count_rule;
     },
     "N");
 
@@ -341,7 +344,7 @@ int main(int argc, char** argv) {
             ->option_text("FILE");
         command->add_option("--max-arguments", max_arguments,
                             "trace at most M of the mismatching arguments, spread evenly over all of them (default 500)")
-            ->check(digits_only)
+            ->check(plain_count)
             ->check(CLI::Validator(
                 [](std::string& value) { return value.find_first_not_of('0') == std::string::npos ? "M must be at least 1" : ""; },
                 "M"))
@@ -350,7 +353,7 @@ int main(int argc, char** argv) {
 
     CLI::App* stream = app.add_subcommand("stream", "write the model's result stream to stdout, 8 bytes little-endian per entry");
     add_round(stream);
-    stream->add_option("--count", count, "entries to write (default 1000000)")->check(digits_only)->option_text("N");
+    stream->add_option("--count", count, "entries to write (default 1000000)")->check(plain_count)->option_text("N");
 
     CLI::App* check = app.add_subcommand("check-probe", "check platform_probe output against IEEE 754");
     add_round(check);

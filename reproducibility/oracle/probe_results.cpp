@@ -3,6 +3,7 @@
 #include <bit>
 #include <vector>
 
+#include "hex_digits.h"
 #include "probe_evaluation.h"
 
 namespace repro_oracle {
@@ -30,11 +31,8 @@ std::optional<std::uint64_t> read_fixed_hex(std::string_view word, std::size_t d
     if (word.size() != digits + 2 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X')) return std::nullopt;
     std::uint64_t v = 0;
     for (const char ch : word.substr(2)) {
-        int d;
-        if (ch >= '0' && ch <= '9') d = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-        else return std::nullopt;
+        const int d = math_kernel::verification::hex_digit_value(ch);
+        if (d < 0) return std::nullopt;
         v = (v << 4) | static_cast<std::uint64_t>(d);
     }
     return v;

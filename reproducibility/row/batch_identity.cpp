@@ -60,6 +60,7 @@ HWY_AFTER_NAMESPACE();
 #include "argument_stream.h"
 #include "exp_directed_cases.h"
 #include "exp_thresholds.h"
+#include "ieee_flags.h"
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
 #include "row_options.h"
@@ -78,7 +79,7 @@ constexpr std::size_t most_offset = 32;   // up to 32 binary64 lanes (2048-bit S
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-constexpr int watched_flags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+constexpr int watched_flags = verification::all_fenv_flags;
 
 // One call's arguments, the scalar routine's results for them and the flags
 // the scalar calls raise together.
@@ -270,8 +271,10 @@ int main(int argc, char** argv) {
                 std::printf("; %" PRIu64 " calls wrote past their output", o.overwritten);
             }
             if (o.flags_differ != 0) {
-                std::printf("; %" PRIu64 " calls raised other flags (first: batch 0x%X, scalar 0x%X)", o.flags_differ,
-                            static_cast<unsigned>(o.first_batch_flags), static_cast<unsigned>(o.first_scalar_flags));
+                using math_kernel::verification::flag_names, math_kernel::verification::from_fenv;
+                std::printf("; %" PRIu64 " calls raised other flags (first: batch %s, scalar %s)", o.flags_differ,
+                            flag_names(from_fenv(o.first_batch_flags)).c_str(),
+                            flag_names(from_fenv(o.first_scalar_flags)).c_str());
             }
             std::printf("\n");
             failed = failed || o.differ != 0 || o.overwritten != 0 || o.flags_differ != 0;

@@ -8,19 +8,18 @@
 
 #include <bit>
 
+#include "hex_digits.h"
+
 namespace math_kernel::probe {
 namespace {
 
 double as_double(std::uint64_t bits) noexcept { return std::bit_cast<double>(bits); }
 std::uint64_t as_bits(double v) noexcept { return std::bit_cast<std::uint64_t>(v); }
 
-constexpr char hex_digits[] = "0123456789abcdef";
-
 char* put_hex(std::uint64_t v, int digits, char* out) noexcept {
     *out++ = '0';
     *out++ = 'x';
-    for (int d = digits - 1; d >= 0; --d) *out++ = hex_digits[(v >> (4 * d)) & 0xF];
-    return out;
+    return verification::write_hex_digits(out, v, digits, verification::hex_case::lower);
 }
 
 char* put_text(const char* s, char* out) noexcept {
@@ -39,12 +38,8 @@ const char* read_hex(const char* p, const char* end, std::uint64_t& v) noexcept 
     v = 0;
     int digits = 0;
     for (; p < end; ++p, ++digits) {
-        const char ch = *p;
-        int d;
-        if (ch >= '0' && ch <= '9') d = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-        else break;
+        const int d = verification::hex_digit_value(*p);
+        if (d < 0) break;
         if (digits == 16) return nullptr;
         v = (v << 4) | static_cast<std::uint64_t>(d);
     }

@@ -1,14 +1,14 @@
 // The command line shared by the row programs: "--round <direction>" and,
-// for the stream, "--count <n>". Kept to the standard library so that the
+// for the stream, "--count <n>" (a plain count, count_text.h). Kept to the standard library so that the
 // programs build with nothing but a cross compiler.
 #ifndef MATH_KERNEL_ROW_OPTIONS_H
 #define MATH_KERNEL_ROW_OPTIONS_H
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "count_text.h"
 #include "rounding_direction.h"
 
 namespace math_kernel::row {
@@ -48,12 +48,12 @@ inline bool parse_row_options(int argc, char** argv, const char* program, bool t
             }
         } else if (takes_count && std::strcmp(word, "--count") == 0 && has_value) {
             const char* text = argv[++i];
-            const char* end = text + std::strlen(text);
-            const auto [p, ec] = std::from_chars(text, end, o.count);
-            if (ec != std::errc{} || p != end) {
+            const auto count = verification::parse_plain_count(text);
+            if (!count) {
                 std::fprintf(stderr, "%s: --count needs a non-negative integer, not '%s'\n", program, text);
                 return false;
             }
+            o.count = *count;
         } else if (takes_check && std::strcmp(word, "--check") == 0) {
             o.check = true;
         } else {

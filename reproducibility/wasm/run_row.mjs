@@ -57,10 +57,10 @@ async function parseRowOptions(args, program, takesCount, takesCheck) {
             }
             o.direction = name;
         } else if (takesCount && word === '--count' && hasValue) {
-            // std::from_chars into a std::uint64_t: decimal digits only, no
-            // sign, no blanks, and the value must fit.
+            // parse_plain_count (count_text.h): decimal digits only, no sign,
+            // no blanks, no leading zeros, and the value must fit.
             const text = args[++i];
-            if (!/^[0-9]+$/.test(text) || BigInt(text) > maxCount) {
+            if (!/^(0|[1-9][0-9]*)$/.test(text) || BigInt(text) > maxCount) {
                 await complain(`${program}: --count needs a non-negative integer, not '${text}'\n`);
                 return null;
             }

@@ -9,7 +9,7 @@
 #       <package> as find_package names it; the options space-separated
 #   needs-nothing top-level|subproject
 #   run-preset       scripts/run's build of exp64 with nothing findable but what
-#                    `scripts/install-deps run` installs (CLI11, pkg-config, MPFR)
+#                    `scripts/install-deps run` installs (pkg-config, MPFR)
 # shellcheck source=step_common.sh
 source "$(dirname "$0")/step_common.sh"
 shift 3
@@ -67,16 +67,16 @@ PARENT
 
 run_preset() {
     local dir="$work/run-preset" disabled=() package out
-    for package in GTest benchmark hwy Python3 Python; do
+    for package in CLI11 GTest benchmark hwy Python3 Python; do
         disabled+=("-DCMAKE_DISABLE_FIND_PACKAGE_$package=ON")
     done
     rm -rf "$dir"
     if quietly cmake -S "$source_dir" -B "$dir" --preset run -DCMAKE_CXX_COMPILER="$cxx" "${disabled[@]}" &&
         quietly cmake --build "$dir" --parallel "$jobs" --target exp64 &&
         out=$("$dir/tools/exp64/exp64" 1) && [ "$out" = "1 -> 2.7182818284590455 (0x4005BF0A8B14576A)" ]; then
-        pass "the run preset builds exp64 with only CLI11 and MPFR findable: $out"
+        pass "the run preset builds exp64 with only MPFR findable: $out"
     else
-        fail "the run preset needs more than CLI11 and MPFR, or its exp64 is wrong"
+        fail "the run preset needs more than MPFR, or its exp64 is wrong"
     fi
 }
 

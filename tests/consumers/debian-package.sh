@@ -88,7 +88,7 @@ check_contents() {
     expect_contents "$runtime_deb" "$libdir/libmath_kernel.so.$major" "$libdir/libmath_kernel.so.$version"
     expect_contents "$dev_deb" /usr/include/math_kernel.h /usr/include/math_kernel.hpp \
         /usr/include/math_kernel/detail/exp_sequence.h /usr/include/math_kernel/detail/exp_constants.h \
-        /usr/include/math_kernel/detail/word_access.h "$libdir/libmath_kernel.a" "$libdir/libmath_kernel.so" \
+        /usr/include/math_kernel/detail/sign_table.h /usr/include/math_kernel/detail/word_access.h "$libdir/libmath_kernel.a" "$libdir/libmath_kernel.so" \
         "$libdir/pkgconfig/math_kernel.pc" "$cmake_dir/math_kernelConfig.cmake" "$cmake_dir/math_kernelConfigVersion.cmake" \
         "$cmake_dir/math_kernel-static-targets.cmake" "$cmake_dir/math_kernel-static-targets-release.cmake" \
         "$cmake_dir/math_kernel-shared-targets.cmake" "$cmake_dir/math_kernel-shared-targets-release.cmake"

@@ -62,7 +62,8 @@ install_prefixes() {
 
 cmake_dir=lib/cmake/math_kernel
 dev_files=(include/math_kernel.h include/math_kernel.hpp include/math_kernel/detail/exp_sequence.h
-    include/math_kernel/detail/exp_constants.h include/math_kernel/detail/word_access.h lib/pkgconfig/math_kernel.pc
+    include/math_kernel/detail/exp_constants.h include/math_kernel/detail/sign_table.h
+    include/math_kernel/detail/word_access.h lib/pkgconfig/math_kernel.pc
     "$cmake_dir/math_kernelConfig.cmake" "$cmake_dir/math_kernelConfigVersion.cmake")
 static_files=(lib/libmath_kernel.a "$cmake_dir/math_kernel-static-targets.cmake"
     "$cmake_dir/math_kernel-static-targets-release.cmake")

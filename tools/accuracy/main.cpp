@@ -35,7 +35,7 @@ struct usage_error {
 };
 
 std::uint64_t count_option(const std::string& text, const char* option, std::uint64_t minimum) {
-    const std::optional<std::uint64_t> value = parse_count(text);
+    const std::optional<std::uint64_t> value = math_kernel::verification::parse_count(text);
     if (!value) throw usage_error{std::string(option) + ": '" + text + "' is not a whole number (like 1000, 1e9 or 2^20)"};
     if (*value < minimum)
         throw usage_error{std::string(option) + ": '" + text + "' is below the least allowed value " + std::to_string(minimum)};

@@ -56,19 +56,16 @@ namespace math_kernel::accuracy {
 
 void measure_under_rounding(std::string_view direction) {
     using namespace verification;
-    for (const rounding mode : all_roundings) {
-        if (direction != rounding_name(mode)) continue;
-        // Tried once here, so that a direction the platform lacks, refuses
-        // or ignores is refused by name instead of measured as another one.
-        const int saved = std::fegetround();
-        const direction_outcome outcome = try_rounding_direction(direction_of(mode));
-        std::fesetround(saved);
-        if (outcome != direction_outcome::set)
-            throw std::invalid_argument("rounding direction '" + std::string(direction) + "': " + describe(outcome));
-        call_direction = direction_of(mode).macro;
-        return;
-    }
-    throw std::invalid_argument("unknown rounding direction '" + std::string(direction) + "'");
+    const rounding_direction* named = find_rounding_named(direction);
+    if (named == nullptr) throw std::invalid_argument("unknown rounding direction '" + std::string(direction) + "'");
+    // Tried once here, so that a direction the platform lacks, refuses or
+    // ignores is refused by name instead of measured as another one.
+    const int saved = std::fegetround();
+    const direction_outcome outcome = try_rounding_direction(*named);
+    std::fesetround(saved);
+    if (outcome != direction_outcome::set)
+        throw std::invalid_argument("rounding direction '" + std::string(direction) + "': " + describe(outcome));
+    call_direction = named->macro;
 }
 
 }  // namespace math_kernel::accuracy

@@ -1,11 +1,8 @@
 #include "command_line.h"
 
 #include <cfenv>
-#include <charconv>
-#include <sstream>
 
-#include <CLI/CLI.hpp>
-
+#include "count_text.h"
 #include "input_parser.h"
 #include "quoting.h"
 
@@ -27,7 +24,7 @@ constexpr const char* description =
     "nan, 0x1.8p+1), or a raw encoding: \"bits:\" and exactly 16 hex digits\n"
     "(bits:4000000000000000 is 2.0; 0x4000000000000000 alone is the hex-float 2^62).\n"
     "Bad input is reported on stderr with its line number; the other lines are\n"
-    "still evaluated, and the exit status is then 1.";
+    "still evaluated, and the exit status is then 1.\n";
 
 constexpr const char* examples =
     "\nExamples:\n"
@@ -40,35 +37,13 @@ constexpr const char* examples =
     "Exit status: 0 when every input was a number, 1 when some were not, 2 for a\n"
     "usage or I/O error.\n";
 
-// The long options as the pre-pass below reads them: whether each takes a
-// value (as the next word or after '='). The flags take none.
-struct known_option {
-    std::string_view name;
-    bool takes_value;
-};
-constexpr known_option known_options[] = {
-    {"--format", true}, {"--round", true},    {"--stream", true},   {"--flags", false},
-    {"--ulp", false},   {"--help", false},    {"--version", false},
-};
+using math_kernel::verification::plain_count_rule;  // --stream takes a plain count
 
 template <std::size_t N, typename Named>
-std::string name_list(const Named (&names)[N], std::string_view separator = ", ") {
+std::string name_list(const Named (&names)[N], std::string_view separator) {
     std::string list;
     for (const Named& n : names) list += (list.empty() ? "" : std::string(separator)) + std::string(n.name);
     return list;
-}
-
-// What the value of a value option must be, for the message when it is missing.
-std::string needed_value(std::string_view option) {
-    if (option == "--format") return "one of " + name_list(format_names);
-    if (option == "--round") return "one of " + name_list(rounding_directions);
-    return "a count";
-}
-
-constexpr const char* count_rule = "decimal digits without a sign or leading zeros, at most 18446744073709551615";
-
-command_line_result usage_error(const std::string& message) {
-    return {std::nullopt, 2, {}, "exp64: " + message + "\n"};
 }
 
 // The entry of `names` spelt exactly `value`, or nullptr.
@@ -79,42 +54,126 @@ const Named* find_name(const Named (&names)[N], std::string_view value) {
     }
     return nullptr;
 }
-template <std::size_t N, typename Named>
-std::string unknown_name(const char* option, const Named (&names)[N], const std::string& value) {
-    return std::string(option) + ": " + quote_text(value) + " is not one of " + name_list(names);
+
+// What the command line has said so far.
+struct reading {
+    options o;
+    bool help = false;
+    bool version = false;
+    bool format_given = false;
+};
+
+// One option: everything exp64 knows of it. `apply` checks the value (empty
+// for an option that takes none) and records it; it returns the message of
+// a refusal, or nothing.
+struct option_entry {
+    std::string_view name;
+    std::string_view short_name;  // or empty
+    std::string value_text;       // the value's form in the help; empty: the option takes no value
+    std::string help;
+    std::string needed;           // what the value must be, for the message when it is missing
+    std::string (*apply)(reading&, std::string_view value);
+};
+
+const std::vector<option_entry>& option_table() {
+    static const std::vector<option_entry> table = {
+        {"--help", "-h", "", "print this help and exit", "",
+         [](reading& r, std::string_view) { return r.help = true, std::string(); }},
+        {"--version", "", "", "print the version and exit", "",
+         [](reading& r, std::string_view) { return r.version = true, std::string(); }},
+        {"--format", "", name_list(format_names, "|"),
+         "text (default): X -> e^X (ENCODING); csv: with a header line; json: one object per line",
+         "one of " + name_list(format_names, ", "),
+         [](reading& r, std::string_view value) -> std::string {
+             const named_format* f = find_name(format_names, value);
+             if (!f) return "--format: " + quote_text(value) + " is not one of " + name_list(format_names, ", ");
+             r.o.format = f->format;
+             r.format_given = true;
+             return {};
+         }},
+        {"--round", "", name_list(rounding_directions, "|"),
+         "the rounding direction of the evaluation (default nearest)", "one of " + name_list(rounding_directions, ", "),
+         [](reading& r, std::string_view value) -> std::string {
+             using namespace math_kernel::verification;
+             const rounding_direction* d = find_rounding_direction(value);
+             if (!d) return "--round: " + quote_text(value) + " is not one of " + name_list(rounding_directions, ", ");
+             // A direction the platform lacks, or accepts and ignores, would
+             // give round-to-nearest results under its name. The caller runs
+             // under round-to-nearest, which is restored after the check.
+             const direction_outcome outcome = try_rounding_direction(*d);
+             std::fesetround(FE_TONEAREST);
+             if (outcome != direction_outcome::set) {
+                 return "--round " + std::string(d->name) + ": this platform does not offer it (" +
+                        describe(outcome) + ")";
+             }
+             r.o.mode = d->mode;
+             return {};
+         }},
+        {"--flags", "", "", "list the IEEE flags the call raised", "",
+         [](reading& r, std::string_view) { return r.o.show_flags = true, std::string(); }},
+        {"--ulp", "", "",
+         "add the error in ulps against MPFR's e^X, and how many ulps the result is from MPFR's correctly "
+         "rounded e^X",
+         "", [](reading& r, std::string_view) { return r.o.show_ulps = true, std::string(); }},
+        {"--stream", "", "N",
+         "write the reproducibility stream instead: e^x for the first N arguments of the deterministic argument "
+         "stream, 8 bytes little-endian each, NaNs as 0x7FF8000000000000; N is " +
+             std::string(plain_count_rule),
+         "a count",
+         [](reading& r, std::string_view value) -> std::string {
+             r.o.stream_count = math_kernel::verification::parse_plain_count(value);
+             if (!r.o.stream_count) return "--stream: " + quote_text(value) + " is not a count: " + plain_count_rule;
+             return {};
+         }},
+    };
+    return table;
+}
+
+const option_entry* find_option(std::string_view name) {
+    for (const option_entry& s : option_table()) {
+        if (s.name == name || (!s.short_name.empty() && s.short_name == name)) return &s;
+    }
+    return nullptr;
+}
+
+std::string help_text() {
+    std::string text = std::string(description) + "\nUsage: exp64 [OPTIONS] [--] [X...]\n\nOptions:\n";
+    constexpr std::size_t column = 30;
+    for (const option_entry& s : option_table()) {
+        std::string left = "  " + (s.short_name.empty() ? "" : std::string(s.short_name) + ",") + std::string(s.name);
+        if (!s.value_text.empty()) left += " " + s.value_text;
+        text += left.size() < column ? left + std::string(column - left.size(), ' ') : left + "\n" + std::string(column, ' ');
+        text += s.help + "\n";
+    }
+    return text + examples;
+}
+
+command_line_result usage_error(const std::string& message) {
+    return {std::nullopt, 2, {}, "exp64: " + message + "\n"};
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> parse_count(std::string_view text) noexcept {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    if (text.size() > 1 && text[0] == '0') return std::nullopt;  // 010 is not 8, nor 10
-    std::uint64_t count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;  // beyond 2^64 - 1
-    return count;
-}
-
-// The numbers are taken out before CLI11 sees the command line: "-inf",
-// "-nan" and "-0x1p3" look like clusters of short options to it, and "1e5"
-// after "--round up" must stay in its place among the other numbers. A word
-// is a number, or a bad number to be reported in its place, unless it is an
-// option: it starts with '-' and does not read as a number or start like one.
+// One pass over the words, in order. The numbers stay where they are:
+// "-inf", "-nan" and "-0x1p3" are numbers, not options, and "1e5" after
+// "--round up" keeps its place among the other numbers. A word is a number,
+// or a bad number to be reported in its place, unless it is an option: it
+// starts with '-' and does not read as a number or start like one. After
+// "--" every word is a number.
 //
-// CLI11 gets each option value as "--option=value", so that no value is read
-// as an option of its own ("--stream -1"). A missing or empty value, and a
-// value given to a flag, are refused here.
-// Values are taken as text and checked here, not by CLI11, which would read
-// "010" as octal, wrap counts beyond 2^64 and accept the numbers behind the
-// names of a mapping ("--round 2").
+// A value is the rest of the word after '=' or the next word, and is taken
+// as text and checked by its option's `apply`: nothing is read as octal,
+// wraps beyond 2^64 or passes for a name by a number. A missing or empty
+// value, a value given to an option that takes none and an option given
+// twice with a value are refused, each naming what it is.
 command_line_result read_command_line(int argc, const char* const* argv) {
-    options o;
-    std::vector<std::string> option_words;
+    reading r;
+    std::vector<std::string_view> seen;  // the value options given so far
     bool only_numbers = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (only_numbers) {
-            o.arguments.emplace_back(word);
+            r.o.arguments.emplace_back(word);
             continue;
         }
         if (word == "--") {
@@ -123,94 +182,43 @@ command_line_result read_command_line(int argc, const char* const* argv) {
         }
         const bool option_like = word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9') &&
                                  word[1] != '.' && !parse_input(word).ok;
-        if (option_like) {
-            // A missing or empty value is an error for every option; the
-            // message says what the value should have been.
-            const std::size_t equals = word.find('=');
-            const bool inline_value = equals != std::string_view::npos;
-            const known_option* known = find_name(known_options, word.substr(0, equals));
-            if (known && known->takes_value) {
-                // "--stream -- 1 --help": the "--" ends the options, so the
-                // count is missing; taken as the value, it would leave
-                // "--help" to be read as an option after the end of options.
-                if (inline_value ? equals + 1 == word.size()
-                                 : i + 1 == argc || argv[i + 1][0] == '\0' || std::string_view(argv[i + 1]) == "--") {
-                    return usage_error(std::string(known->name) + " needs a value: " + needed_value(known->name));
-                }
-                option_words.push_back(inline_value ? std::string(word) : std::string(word) + "=" + argv[++i]);
-            } else if (known && inline_value) {
-                // CLI11 would read "--ulp=0" as off and "--ulp=48814" as on.
-                return usage_error(std::string(known->name) + " takes no value (got " + quote_text(word) + ")");
-            } else {
-                option_words.emplace_back(word);  // unknown options are CLI11's to refuse
-            }
+        if (!option_like) {
+            r.o.arguments.emplace_back(word);
+            continue;
+        }
+        const std::size_t equals = word.find('=');
+        const bool inline_value = equals != std::string_view::npos;
+        const option_entry* entry = find_option(word.substr(0, equals));
+        if (!entry) return usage_error("unknown option " + quote_text(word) + " (exp64 --help lists the options)");
+        std::string_view value;
+        if (entry->value_text.empty()) {
+            if (inline_value) return usage_error(std::string(entry->name) + " takes no value (got " + quote_text(word) + ")");
         } else {
-            o.arguments.emplace_back(word);
+            // "--stream -- 1 --help": the "--" ends the options, so the count
+            // is missing; taken as the value, it would leave "--help" to be
+            // read as an option after the end of options.
+            if (inline_value ? equals + 1 == word.size()
+                             : i + 1 == argc || argv[i + 1][0] == '\0' || std::string_view(argv[i + 1]) == "--") {
+                return usage_error(std::string(entry->name) + " needs a value: " + entry->needed);
+            }
+            for (const std::string_view name : seen) {
+                if (name == entry->name) return usage_error(std::string(entry->name) + " is given twice");
+            }
+            seen.push_back(entry->name);
+            value = inline_value ? word.substr(equals + 1) : std::string_view(argv[++i]);
         }
+        if (std::string refusal = entry->apply(r, value); !refusal.empty()) return usage_error(refusal);
     }
 
-    CLI::App app(description, "exp64");
-    app.footer(examples);
-    app.set_version_flag("--version", "exp64 " EXP64_VERSION);
-    std::string format_name, rounding_name, stream_text;
-    app.add_option("--format", format_name,
-                   "text (default): X -> e^X (ENCODING); csv: with a header line; json: one object per line")
-        ->option_text(name_list(format_names, "|"));
-    app.add_option("--round", rounding_name, "the rounding direction of the evaluation (default nearest)")
-        ->option_text(name_list(rounding_directions, "|"));
-    app.add_flag("--flags", o.show_flags, "list the IEEE flags the call raised");
-    app.add_flag("--ulp", o.show_ulps,
-                 "add the error in ulps against MPFR's e^X, and how many ulps the result is from MPFR's "
-                 "correctly rounded e^X");
-    app.add_option("--stream", stream_text,
-                   "write the reproducibility stream instead: e^x for the first N arguments of the "
-                   "deterministic argument stream, 8 bytes little-endian each, NaNs as 0x7FF8000000000000; "
-                   "N is " + std::string(count_rule))
-        ->option_text("N");
-
-    try {
-        std::vector<std::string> reversed(option_words.rbegin(), option_words.rend());
-        app.parse(reversed);
-    } catch (const CLI::ParseError& e) {
-        std::ostringstream out, err;
-        const int status = app.exit(e, out, err);
-        return {std::nullopt, status == 0 ? 0 : 2, out.str(), err.str()};
-    }
-
-    if (app.count("--format")) {
-        const named_format* f = find_name(format_names, format_name);
-        if (!f) return usage_error(unknown_name("--format", format_names, format_name));
-        o.format = f->format;
-    }
-    if (app.count("--round")) {
-        const auto* r = find_name(rounding_directions, rounding_name);
-        if (!r) return usage_error(unknown_name("--round", rounding_directions, rounding_name));
-        // A direction the platform lacks, or accepts and ignores, would give
-        // round-to-nearest results under its name. The caller runs under
-        // round-to-nearest, which is restored after the check.
-        const auto outcome = math_kernel::verification::try_rounding_direction(*r);
-        std::fesetround(FE_TONEAREST);
-        if (outcome != math_kernel::verification::direction_outcome::set) {
-            return usage_error("--round " + std::string(r->name) + ": this platform does not offer it (" +
-                               math_kernel::verification::describe(outcome) + ")");
-        }
-        o.mode = r->mode;
-    }
-    if (app.count("--stream")) {
-        o.stream_count = parse_count(stream_text);
-        if (!o.stream_count) {
-            return usage_error("--stream: " + quote_text(stream_text) + " is not a count: " + count_rule);
-        }
-    }
-    // Checked here rather than with CLI11's excludes(), which would clutter
-    // every line of --help.
-    if (o.stream_count && (app.count("--format") || o.show_flags || o.show_ulps)) {
+    if (r.help) return {std::nullopt, 0, help_text(), {}};
+    if (r.version) return {std::nullopt, 0, "exp64 " EXP64_VERSION "\n", {}};
+    if (r.o.stream_count && (r.format_given || r.o.show_flags || r.o.show_ulps)) {
         return usage_error("--stream writes binary results and takes only --round");
     }
-    if (o.stream_count && !o.arguments.empty()) {
-        return usage_error("--stream takes no numbers to evaluate (got " + quote_text(o.arguments[0]) + ")");
+    if (r.o.stream_count && !r.o.arguments.empty()) {
+        return usage_error("--stream takes no numbers to evaluate (got " + quote_text(r.o.arguments[0]) + ")");
     }
-    return {std::move(o), 0, {}, {}};
+    return {std::move(r.o), 0, {}, {}};
 }
 
 }  // namespace exp64

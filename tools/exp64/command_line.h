@@ -1,4 +1,6 @@
-// exp64's options, read with CLI11.
+// exp64's options. exp64 reads them itself: the table in command_line.cpp
+// holds each option's name, value check and help line, in one place, and
+// --help is written from it.
 #ifndef EXP64_COMMAND_LINE_H
 #define EXP64_COMMAND_LINE_H
 
@@ -43,10 +45,6 @@ struct named_format {
 };
 inline constexpr named_format format_names[] = {
     {"text", output_format::text}, {"csv", output_format::csv}, {"json", output_format::json}};
-
-// A count as --stream takes it: decimal digits only, no sign, no leading
-// zeros (but "0" itself), at most 2^64 - 1. Anything else is empty.
-std::optional<std::uint64_t> parse_count(std::string_view text) noexcept;
 
 }  // namespace exp64
 

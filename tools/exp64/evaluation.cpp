@@ -7,19 +7,6 @@
 #include "math_kernel.h"
 
 namespace exp64 {
-namespace {
-
-unsigned to_ieee_flags(int raised) noexcept {
-    unsigned flags = 0;
-    if (raised & FE_INVALID) flags |= flag_invalid;
-    if (raised & FE_DIVBYZERO) flags |= flag_divbyzero;
-    if (raised & FE_OVERFLOW) flags |= flag_overflow;
-    if (raised & FE_UNDERFLOW) flags |= flag_underflow;
-    if (raised & FE_INEXACT) flags |= flag_inexact;
-    return flags;
-}
-
-}  // namespace
 
 evaluation evaluate(double x, rounding mode, bool watch_flags) noexcept {
     // Round-to-nearest is what the process runs under: the common case
@@ -30,7 +17,7 @@ evaluation evaluate(double x, rounding mode, bool watch_flags) noexcept {
     const double result = __ieee754_exp(x);
     const int raised = watch_flags ? std::fetestexcept(FE_ALL_EXCEPT) : 0;
     if (directed) std::fesetround(FE_TONEAREST);
-    return {result, to_ieee_flags(raised)};
+    return {result, math_kernel::verification::from_fenv(raised)};
 }
 
 }  // namespace exp64

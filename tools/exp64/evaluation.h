@@ -3,6 +3,7 @@
 #ifndef EXP64_EVALUATION_H
 #define EXP64_EVALUATION_H
 
+#include "ieee_flags.h"          // the IEEE flags' bits and names, shared with the tests
 #include "rounding_direction.h"  // the rounding directions shared with the tests and references
 
 namespace exp64 {
@@ -10,18 +11,9 @@ namespace exp64 {
 using math_kernel::verification::rounding;
 using math_kernel::verification::scoped_rounding;  // sets the thread's direction for a scope
 
-// The IEEE exception flags, independent of <cfenv>'s platform values.
-enum ieee_flag : unsigned {
-    flag_invalid = 1,
-    flag_divbyzero = 2,
-    flag_overflow = 4,
-    flag_underflow = 8,
-    flag_inexact = 16,
-};
-
 struct evaluation {
     double result;
-    unsigned flags;  // ieee_flag bits; 0 unless asked for
+    unsigned flags;  // ieee_flags.h bits; 0 unless asked for
 };
 
 // Sets the direction just around the call and restores round-to-nearest

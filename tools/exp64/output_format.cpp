@@ -7,20 +7,15 @@
 #include <cstring>
 
 #include "evaluation.h"
+#include "hex_digits.h"
 
 namespace exp64 {
 namespace {
 
-struct flag_name {
-    unsigned flag;
-    std::string_view name;
-};
-constexpr flag_name flag_names[] = {
-    {flag_invalid, "invalid"},     {flag_divbyzero, "divbyzero"}, {flag_overflow, "overflow"},
-    {flag_underflow, "underflow"}, {flag_inexact, "inexact"},
-};
+using math_kernel::verification::ieee_flags;
+using math_kernel::verification::named_flag;
 
-constexpr std::size_t encoding_length = 18;    // "0x" and 16 digits
+constexpr std::size_t encoding_length = math_kernel::verification::encoding_hex_length;
 // The plain line without flags and error, which streams of millions of
 // lines use, is written with one reservation: the input, " -> ", a number,
 // " (", an encoding, ")\n".
@@ -62,12 +57,7 @@ std::string shortest_decimal(double v) {
 namespace {
 
 char* write_encoding(char* p, double v) noexcept {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    *p++ = '0';
-    *p++ = 'x';
-    for (int i = 0; i < 16; ++i) *p++ = digits[(bits >> (60 - 4 * i)) & 0xF];
-    return p;
+    return math_kernel::verification::write_encoding_hex(p, std::bit_cast<std::uint64_t>(v));
 }
 
 char* write_text(char* p, std::string_view s) noexcept {
@@ -101,47 +91,8 @@ void record_writer::encoding(double v) {
     out_.commit_to(write_encoding(start, v));
 }
 
-void record_writer::flags(unsigned raised) {
-    bool any = false;
-    for (const flag_name& f : flag_names) {
-        if (raised & f.flag) {
-            if (any) out_.append('|');
-            out_.append(f.name);
-            any = true;
-        }
-    }
-    if (!any) out_.append("none");
-}
+void record_writer::flags(unsigned raised) { out_.append(math_kernel::verification::flag_names(raised)); }
 
-// Arguments that parse hold only letters, digits and ".+-:_()" between
-// their ends, but the writers do not rely on that.
-void record_writer::json_string(std::string_view s) {
-    static constexpr char digits[] = "0123456789abcdef";
-    out_.append('"');
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out_.append('\\');
-            out_.append(c);
-        } else if (u < 0x20) {
-            const char escape[] = {'\\', 'u', '0', '0', digits[u >> 4], digits[u & 0xF]};
-            out_.append(std::string_view(escape, sizeof escape));
-        } else {
-            out_.append(c);
-        }
-    }
-    out_.append('"');
-}
-
-void record_writer::csv_field(std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return out_.append(s);
-    out_.append('"');
-    for (char c : s) {
-        if (c == '"') out_.append('"');
-        out_.append(c);
-    }
-    out_.append('"');
-}
 
 void record_writer::write(const result_record& r) {
     switch (format_) {
@@ -175,7 +126,7 @@ void record_writer::write(const result_record& r) {
             }
             break;
         case output_format::csv:
-            csv_field(r.input);
+            out_.append(r.input);  // a parsed argument: nothing in it for CSV to quote
             out_.append(',');
             number(r.x);
             out_.append(',');
@@ -196,8 +147,9 @@ void record_writer::write(const result_record& r) {
             }
             break;
         case output_format::json:
-            out_.append("{\"input\":");
-            json_string(r.input);
+            out_.append("{\"input\":\"");
+            out_.append(r.input);  // a parsed argument: nothing in it for JSON to escape
+            out_.append('"');
             out_.append(",\"x\":");
             json_number(r.x);
             out_.append(",\"x_bits\":\"");
@@ -210,7 +162,7 @@ void record_writer::write(const result_record& r) {
             if (show_flags_) {
                 out_.append(",\"flags\":[");
                 bool first = true;
-                for (const flag_name& f : flag_names) {
+                for (const named_flag& f : ieee_flags) {
                     if (r.flags & f.flag) {
                         if (!first) out_.append(',');
                         out_.append('"');

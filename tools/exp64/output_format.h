@@ -27,10 +27,14 @@ char* write_shortest(char* p, double v) noexcept;
 std::string shortest_decimal(double v);
 
 struct result_record {
-    std::string_view input;  // the argument's text, as the user wrote it
+    // The argument's text as the user wrote it, and as parse_input accepted
+    // it: digits, letters and ".+-:_()" only, so that it goes into CSV and
+    // JSON as it is, with nothing to quote or escape (the input parser
+    // fuzzer checks that every accepted text is of those characters).
+    std::string_view input;
     double x;
     double y;
-    unsigned flags;              // ieee_flag bits, shown when the writer shows flags
+    unsigned flags;              // ieee_flags.h bits, shown when the writer shows flags
     std::optional<accuracy> measured;  // shown when the writer shows the error
 };
 
@@ -47,8 +51,6 @@ private:
     void integer(std::uint64_t v);
     void encoding(double v);  // 0x and 16 upper-case hex digits
     void flags(unsigned raised);  // "inexact|underflow", or "none"
-    void json_string(std::string_view s);
-    void csv_field(std::string_view s);
 
     output_buffer& out_;
     output_format format_;

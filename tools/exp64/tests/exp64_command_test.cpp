@@ -304,6 +304,11 @@ TEST(Exp64Command, OptionValuesAreReadExactlyOrRefused) {
         {{"--stream", "3", "1"}, 2, "exp64: --stream takes no numbers to evaluate (got \"1\")\n", 0},
         {{"--stream", "3", "--flags"}, 2, "exp64: --stream writes binary results and takes only --round\n", 0},
         {{"--stream", "3", "--format", "json"}, 2, "exp64: --stream writes binary results and takes only --round\n", 0},
+        {{"--round", "up", "--round=down", "1"}, 2, "exp64: --round is given twice\n", 0},
+        {{"--stream", "1", "--stream", "1"}, 2, "exp64: --stream is given twice\n", 0},
+        {{"--flags", "--flags", "1"}, 0, "", 59},
+        {{"--bogus", "1"}, 2, "exp64: unknown option \"--bogus\" (exp64 --help lists the options)\n", 0},
+        {{"-x", "--help"}, 2, "exp64: unknown option \"-x\" (exp64 --help lists the options)\n", 0},
     };
     for (const usage& c : cases) {
         std::string words;
@@ -313,10 +318,6 @@ TEST(Exp64Command, OptionValuesAreReadExactlyOrRefused) {
         EXPECT_EQ(r.err, c.err) << words;
         EXPECT_EQ(r.out.size(), c.out_bytes) << words;
     }
-    // Options CLI11 refuses keep its message, with the exit status of a usage error.
-    const run_result bogus = run({"--bogus"});
-    EXPECT_EQ(bogus.status, 2);
-    EXPECT_NE(bogus.err.find("--bogus"), std::string::npos) << bogus.err;
 }
 
 TEST(Exp64Command, HelpAndVersion) {
@@ -325,6 +326,7 @@ TEST(Exp64Command, HelpAndVersion) {
     EXPECT_NE(help.out.find("bits:4000000000000000"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("Examples:"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("nearest|up|down|zero"), std::string::npos) << help.out;
+    EXPECT_EQ(run({"-h"}).out, help.out);
     const run_result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "exp64 " EXP64_VERSION "\n");

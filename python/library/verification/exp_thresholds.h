@@ -1,0 +1,1 @@
+../../../verification/exp_thresholds.h
