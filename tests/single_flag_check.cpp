@@ -24,12 +24,11 @@ namespace {
 
 using namespace math_kernel;
 using testing::bits_of;
-using testing::fenv_flags;
 using testing::flag_names;
 using testing::from_bits;
 using testing::hex;
+using testing::raised_flags;
 using testing::same_result;
-using testing::watched;
 
 int check_directed_cases() {
     int failures = 0;
@@ -37,11 +36,11 @@ int check_directed_cases() {
         volatile double x = from_bits(c.argument);
         std::feclearexcept(FE_ALL_EXCEPT);
         const double y = __ieee754_exp(x);
-        const int raised = std::fetestexcept(watched);
-        if (!same_result(y, from_bits(c.result)) || raised != fenv_flags(c.flags)) {
+        const unsigned raised = raised_flags();
+        if (!same_result(y, from_bits(c.result)) || raised != c.flags) {
             std::fprintf(stderr, "single_flag_check: exp(%s) = %s raising %s; the model: %s raising %s (%s)\n",
                          hex(c.argument).c_str(), hex(bits_of(y)).c_str(), flag_names(raised).c_str(),
-                         hex(c.result).c_str(), flag_names(fenv_flags(c.flags)).c_str(), c.reason);
+                         hex(c.result).c_str(), flag_names(c.flags).c_str(), c.reason);
             ++failures;
         }
     }
