@@ -29,7 +29,7 @@ if(MODE STREQUAL "vendored")
                     RESULT_VARIABLE status ERROR_VARIABLE log OUTPUT_VARIABLE out)
     # math_kernel.hpp's constant evaluation, as a consumer's file with FLAG.
     execute_process(COMMAND "${COMPILER}" -std=c++20 -O2 ${FLAG} -I${SOURCE_DIR}/include -I${BUILD_INCLUDE}
-                            -I${GENERATED} -fsyntax-only ${SOURCE_DIR}/tests/single_flag/constant_evaluation.cpp
+                            -I${GENERATED} -I${SOURCE_DIR}/verification -fsyntax-only ${SOURCE_DIR}/tests/single_flag/constant_evaluation.cpp
                     RESULT_VARIABLE constexpr_status ERROR_VARIABLE constexpr_log OUTPUT_VARIABLE out)
     if(NOT constexpr_status EQUAL 0)
         expect_refusal("math_kernel.hpp's constant evaluation" "${constexpr_log}")
