@@ -114,30 +114,37 @@ const char exp_doc[] =
     "'invalid' for a signaling NaN. Inside math_kernel.rounding(direction) the\n"
     "results are the routine's bits for that direction.";
 
-// _set_rounding(mode) -> previous mode: the per-thread direction of the
-// loops (a <cfenv> FE_* value, or -1 to inherit the thread's). Refuses a
-// direction this platform cannot set, before anything changes.
-PyObject* set_rounding(PyObject*, PyObject* arg) {
+// _rounding_refusal(mode) -> None, or why this platform cannot round in
+// that direction (a <cfenv> FE_* value): refused unless the platform sets it
+// and its arithmetic follows it (some accept a direction and go on rounding
+// to nearest; so does this module when a builder's flags let the compiler
+// assume round-to-nearest). The thread's direction is left as it was.
+PyObject* rounding_refusal(PyObject*, PyObject* arg) {
     const long mode = PyLong_AsLong(arg);
     if (mode == -1 && PyErr_Occurred()) {
         return nullptr;
     }
-    if (mode != inherit_rounding) {
-        // Refused unless the platform sets it and its arithmetic follows it
-        // (some accept a direction and go on rounding to nearest).
-        const math_kernel::verification::rounding_direction* direction = nullptr;
-        for (const auto& d : math_kernel::verification::rounding_directions) {
-            if (d.macro != -1 && d.macro == mode) direction = &d;
-        }
-        const int saved = std::fegetround();
-        const auto outcome = direction ? math_kernel::verification::try_rounding_direction(*direction)
-                                       : math_kernel::verification::direction_outcome::unavailable;
-        std::fesetround(saved);
-        if (outcome != math_kernel::verification::direction_outcome::set) {
-            PyErr_Format(PyExc_ValueError, "this platform cannot set the rounding direction %ld: %s", mode,
-                         math_kernel::verification::describe(outcome));
-            return nullptr;
-        }
+    namespace v = math_kernel::verification;
+    const v::rounding_direction* direction = nullptr;
+    for (const auto& d : v::rounding_directions) {
+        if (d.macro != -1 && d.macro == mode) direction = &d;
+    }
+    const int saved = std::fegetround();
+    const auto outcome = direction ? v::try_rounding_direction(*direction) : v::direction_outcome::unavailable;
+    std::fesetround(saved);
+    if (outcome == v::direction_outcome::set) {
+        Py_RETURN_NONE;
+    }
+    return PyUnicode_FromString(v::describe(outcome));
+}
+
+// _set_rounding(mode) -> previous mode: the per-thread direction of the
+// loops (a <cfenv> FE_* value, or -1 to inherit the thread's), one that
+// _rounding_refusal accepted.
+PyObject* set_rounding(PyObject*, PyObject* arg) {
+    const long mode = PyLong_AsLong(arg);
+    if (mode == -1 && PyErr_Occurred()) {
+        return nullptr;
     }
     const int previous = loop_rounding;
     loop_rounding = static_cast<int>(mode);
@@ -202,6 +209,7 @@ PyObject* stream_bytes(PyObject*, PyObject* arg) {
 }
 
 PyMethodDef methods[] = {
+    {"_rounding_refusal", rounding_refusal, METH_O, "None if this platform rounds in the direction, else why not."},
     {"_set_rounding", set_rounding, METH_O, "Set this thread's rounding direction for exp; returns the previous one."},
     {"_stream_arguments", stream_arguments, METH_VARARGS, "Encodings of a range of the reproducibility stream."},
     {"_stream_bytes", stream_bytes, METH_O, "Float64 results in the stream's byte format."},

@@ -111,6 +111,33 @@ def test_selfcheck_names_the_directions_that_differ(monkeypatch, capsys):
     assert "FAILED" in capsys.readouterr().out.split("in: ")[0]
 
 
+def test_the_platform_sets_each_direction_and_an_unknown_one_is_refused():
+    assert {d: math_kernel._core._rounding_refusal(math_kernel._MODES[d]) for d in math_kernel.DIRECTIONS} == {
+        d: None for d in math_kernel.DIRECTIONS}
+    assert math_kernel._core._rounding_refusal(0x7FFF) == "<fenv.h> does not define it"
+
+
+def test_selfcheck_names_a_direction_the_platform_refuses(monkeypatch, capsys):
+    # As a build whose arithmetic ignores the direction reports it.
+    from math_kernel import __main__ as command
+
+    real = math_kernel._core._rounding_refusal
+    up = math_kernel._MODES["up"]
+    reason = "fesetround accepts it and fegetround reports it, but additions still round to nearest"
+    monkeypatch.setattr(math_kernel._core, "_rounding_refusal", lambda mode: reason if mode == up else real(mode))
+    with pytest.raises(ValueError, match=f"cannot round in the direction 'up': {reason}"):
+        with math_kernel.rounding("up"):
+            pass
+    outcome = math_kernel.selfcheck()
+    assert outcome == {"nearest": True, "up": False, "down": True, "zero": True}
+    assert outcome.refused == {"up": reason}
+    assert command.main(["selfcheck"]) == 1
+    report = capsys.readouterr().out
+    assert report.startswith("selfcheck FAILED")
+    assert f"the platform refuses the rounding direction up: {reason}\n" in report
+    assert "differ" not in report
+
+
 def test_version_is_the_c_library_version():
     project = re.search(r"project\(\s*math_kernel\s+VERSION\s+([0-9.]+)", (REPOSITORY / "CMakeLists.txt").read_text())
     assert math_kernel.__version__ == project.group(1)

@@ -21,7 +21,7 @@ import numpy as np
 from . import _core
 from ._core import __version__, exp
 
-__all__ = ["__version__", "exp", "rounding", "selfcheck", "stream_arguments", "stream_digest", "DIRECTIONS"]
+__all__ = ["__version__", "exp", "rounding", "selfcheck", "SelfcheckResult", "stream_arguments", "stream_digest", "DIRECTIONS"]
 
 Direction = Literal["nearest", "up", "down", "zero"]
 
@@ -56,6 +56,9 @@ def rounding(direction: Direction) -> Iterator[None]:
     except (KeyError, TypeError):
         known = ", ".join(repr(d) for d in DIRECTIONS)
         raise ValueError(f"unknown rounding direction {direction!r} (this platform offers {known})") from None
+    refusal = _core._rounding_refusal(mode)
+    if refusal is not None:
+        raise ValueError(f"this platform cannot round in the direction {direction!r}: {refusal}")
     previous = _core._set_rounding(mode)
     try:
         yield
@@ -90,19 +93,38 @@ def stream_digest(results: np.ndarray) -> str:
     return hashlib.sha256(_core._stream_bytes(np.ravel(results).astype(np.float64, copy=False))).hexdigest()
 
 
-def selfcheck() -> dict[str, bool]:
+class SelfcheckResult(dict[str, bool]):
+    """Per rounding direction, whether the results have the published digest.
+
+    ``refused`` names the directions that the platform refused to set
+    (False in the mapping: they could not be checked), each with the reason.
+    """
+
+    def __init__(self) -> None:
+        super().__init__()
+        self.refused: dict[str, str] = {}
+
+
+def selfcheck() -> SelfcheckResult:
     """Compare this installation's bits with the published digests.
 
     Evaluates ``exp`` on the first million arguments of the reproducibility
     stream in every rounding direction the platform offers and returns, per
     direction, whether the digest of the results equals the published one.
+    A direction the platform refuses to set (its arithmetic does not follow
+    it) is False and named in the result's ``refused``, with the reason.
     """
     count, expected = _published_digests()
     arguments = stream_arguments(0, count)
-    outcome = {}
+    outcome = SelfcheckResult()
     # The stream holds signaling NaNs and overflowing arguments on purpose.
     with np.errstate(all="ignore"):
         for direction in DIRECTIONS:
+            refusal = _core._rounding_refusal(_MODES[direction])
+            if refusal is not None:
+                outcome[direction] = False
+                outcome.refused[direction] = refusal
+                continue
             with rounding(direction):  # type: ignore[arg-type]
                 outcome[direction] = stream_digest(exp(arguments)) == expected[direction]
     return outcome
