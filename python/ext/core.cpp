@@ -168,6 +168,14 @@ PyObject* stream_arguments(PyObject*, PyObject* args) {
         PyErr_Format(PyExc_ValueError, "_stream_arguments: count must not be negative, not %zd", count);
         return nullptr;
     }
+    // The stream's indices end at 2**64 - 1; a range past it would wrap to 0.
+    if (count > 0 && static_cast<unsigned long long>(count - 1) > ~0ull - first) {
+        PyErr_Format(PyExc_ValueError,
+                     "_stream_arguments: the range of %zd arguments from %llu runs past the stream's last index, "
+                     "2**64 - 1",
+                     count, first);
+        return nullptr;
+    }
     npy_intp dims[1] = {count};
     PyObject* array = PyArray_SimpleNew(1, dims, NPY_UINT64);
     if (array == nullptr) {

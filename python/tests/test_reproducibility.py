@@ -142,3 +142,25 @@ def test_version_is_the_c_library_version():
     project = re.search(r"project\(\s*math_kernel\s+VERSION\s+([0-9.]+)", (REPOSITORY / "CMakeLists.txt").read_text())
     assert math_kernel.__version__ == project.group(1)
     assert importlib.metadata.version("math-kernel") == math_kernel.__version__
+
+
+LAST = 2**64 - 1
+
+
+@pytest.mark.parametrize("first, count", [(LAST, 2), (LAST - 2, 4), (1, LAST), (LAST, 2**62)])
+def test_a_stream_range_past_the_last_index_is_refused(first, count):
+    with pytest.raises((ValueError, OverflowError), match="2\\*\\*64 - 1|too large|int too big"):
+        math_kernel.stream_arguments(first, count)
+
+
+def test_stream_ranges_up_to_the_last_index():
+    tail = math_kernel.stream_arguments(LAST - 3, 4).view(np.uint64)
+    singles = [math_kernel.stream_arguments(i, 1).view(np.uint64)[0] for i in range(LAST - 3, LAST + 1)]
+    np.testing.assert_array_equal(tail, singles)
+    # Not the stream's start again, which a wrapped index would give.
+    assert not np.array_equal(tail, math_kernel.stream_arguments(0, 4).view(np.uint64))
+    assert math_kernel.stream_arguments(LAST, 0).shape == (0,)
+    with pytest.raises(OverflowError):
+        math_kernel.stream_arguments(-1, 1)
+    with pytest.raises(ValueError, match="negative"):
+        math_kernel.stream_arguments(0, -1)

@@ -84,7 +84,12 @@ def _published_digests() -> tuple[int, dict[str, str]]:
 
 
 def stream_arguments(first: int, count: int) -> np.ndarray:
-    """Arguments ``[first, first + count)`` of the reproducibility stream, as float64."""
+    """Arguments ``[first, first + count)`` of the reproducibility stream, as float64.
+
+    The stream's indices run from 0 to 2**64 - 1: a negative ``first`` or
+    ``count``, or a range past the last index, raises ValueError or
+    OverflowError.
+    """
     return _core._stream_arguments(first, count).view(np.float64)
 
 
