@@ -12,15 +12,9 @@ import numpy as np
 import pytest
 
 import math_kernel
-from conftest import REPOSITORY
+from conftest import REPOSITORY, published_digests
 
 pytestmark = pytest.mark.filterwarnings("ignore::RuntimeWarning")
-
-
-def published_digests() -> tuple[int, dict[str, str]]:
-    text = (REPOSITORY / "reproducibility" / "expected_digests.txt").read_text()
-    count = int(re.search(r"first (\d+) entries", text).group(1))
-    return count, dict(line.split() for line in text.splitlines() if line and not line.startswith("#"))
 
 
 def digest_of(results: np.ndarray) -> str:

@@ -220,3 +220,20 @@ def test_a_programs_own_fesetround_holds_outside_blocks(x, expected, libm_roundi
     assert libm_rounding.fegetround() == math_kernel._MODES["up"]
     libm_rounding.fesetround(math_kernel._MODES["nearest"])
     assert [direction_of(r, expected) for r in (outside, inside, after)] == ["up", "zero", "up"]
+
+
+def test_a_rounding_object_unpickled_in_a_fresh_process_holds_there(x, expected):
+    # As a dask or Spark worker receives a decorated function.
+    import pickle
+    import subprocess
+    import sys
+
+    program = (
+        "import pickle, sys, numpy as np, math_kernel\n"
+        "up = pickle.loads(sys.stdin.buffer.read())\n"
+        "with up, np.errstate(all='ignore'):\n"
+        "    sys.stdout.buffer.write(math_kernel.exp(math_kernel.stream_arguments(0, 4096)).tobytes())\n"
+    )
+    run = subprocess.run([sys.executable, "-c", program], input=pickle.dumps(math_kernel.rounding("up")),
+                         capture_output=True, check=True)
+    assert direction_of(np.frombuffer(run.stdout, dtype=np.float64), expected) == "up"

@@ -84,6 +84,11 @@ class rounding:
     def __repr__(self) -> str:
         return f"math_kernel.rounding({self.direction!r})"
 
+    # Made again by name where it is unpickled (a dask or Spark worker), so
+    # that the platform there is asked for the direction.
+    def __reduce__(self) -> tuple[type[rounding], tuple[str]]:
+        return rounding, (self.direction,)
+
     # The context variable holds the blocks the context is in, innermost
     # last, each as (<cfenv> direction, the rounding object); the loops read
     # the innermost. A block's exit removes its own entry (the last one of
