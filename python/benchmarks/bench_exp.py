@@ -42,7 +42,7 @@ import numpy as np
 import math_kernel
 
 ELEMENTS = 10**6
-SMALL_SIZES = (1, 4, 10, 32, 100)
+SMALL_SIZES = (1, 4, 8, 10, 16, 32, 100)
 
 
 def arrays(rng: np.random.Generator, kind: str) -> dict[str, np.ndarray]:

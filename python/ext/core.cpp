@@ -96,11 +96,11 @@ std::atomic<bool> directions_in_use{false};
 thread_local int call_rounding = outside_a_call;
 
 int loop_direction() {
-    if (call_rounding != outside_a_call) {
-        return call_rounding;
-    }
     if (!directions_in_use.load(std::memory_order_relaxed)) {
         return inherit_rounding;
+    }
+    if (call_rounding != outside_a_call) {
+        return call_rounding;
     }
     const PyGILState_STATE gil = PyGILState_Ensure();
     int direction = context_direction();
@@ -183,10 +183,11 @@ bool blockwise_safe(const char* in, npy_intp in_step, const char* out, npy_intp 
 // Elements per block of the strided loop: 4 KiB, a small part of L1.
 constexpr npy_intp block_elements = 512;
 
-// Up to this many elements, the scalar routine: a call of the batch
-// library costs about 20 ns more than one of the routine (scripts/bench-python's
-// small arrays), a scalar call about 5 ns.
-constexpr npy_intp scalar_elements = 3;
+// Up to this many elements, the scalar routine: on the development machine
+// (AVX-512) a call of the batch library for a few elements cost about 20 ns
+// more than NumPy's own loop, the scalar routine about 5 ns per element
+// (python/benchmarks/bench_exp.py's small arrays).
+constexpr npy_intp scalar_elements = 4;
 
 // The inner loop. Contiguous runs go to the SIMD batch library, whose bits
 // and flags are the scalar routine's, element by element. Any other layout
