@@ -131,8 +131,12 @@ def main() -> None:
     per_thread = [(values.copy(), np.empty_like(values)) for _ in range(4)]
 
     def four_threads(f: np.ufunc) -> Callable[[], None]:
+        def evaluate(a: np.ndarray, b: np.ndarray) -> None:
+            with np.errstate(all="ignore"):  # a thread starts with NumPy's defaults
+                f(a, out=b)
+
         def run() -> None:
-            threads = [threading.Thread(target=f, args=(a,), kwargs={"out": b}) for a, b in per_thread]
+            threads = [threading.Thread(target=evaluate, args=(a, b)) for a, b in per_thread]
             for t in threads:
                 t.start()
             for t in threads:
