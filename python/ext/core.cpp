@@ -80,19 +80,20 @@ int context_direction() {
     return direction;
 }
 
-// The direction of the ufunc call this thread is in. The call's entry
-// (exp_vectorcall, with the GIL held) reads the context variable once and
-// leaves the direction here for the loops, which run without the GIL; a
-// loop reached by another way (exp.at, say) finds `outside_a_call` and
-// reads the variable itself. A C++ thread_local is per OS thread, which is
-// what a Python thread is, and a ufunc's loops run on the calling thread.
-constexpr int outside_a_call = -3;
-
 // Set once a math_kernel.rounding() object has been made (its direction
 // accepted by _rounding_refusal): until then no context holds a direction
 // and nothing needs to look (a program that never asks for a direction pays
 // nothing for it).
 std::atomic<bool> directions_in_use{false};
+
+// The direction of the ufunc call this thread is in. The call's entry
+// (exp_vectorcall, with the GIL held) reads the context variable once and
+// leaves the direction here for the loops, which run without the GIL; a
+// loop reached by another way (exp.at, say, or a call that began before the
+// first rounding object) finds `outside_a_call` and reads the variable
+// itself. A C++ thread_local is per OS thread, which is what a Python
+// thread is, and a ufunc's loops run on the calling thread.
+constexpr int outside_a_call = -3;
 thread_local int call_rounding = outside_a_call;
 
 int loop_direction() {
