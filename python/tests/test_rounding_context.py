@@ -237,3 +237,16 @@ def test_a_rounding_object_unpickled_in_a_fresh_process_holds_there(x, expected)
     run = subprocess.run([sys.executable, "-c", program], input=pickle.dumps(math_kernel.rounding("up")),
                          capture_output=True, check=True)
     assert direction_of(np.frombuffer(run.stdout, dtype=np.float64), expected) == "up"
+
+
+def test_numpys_casts_round_to_nearest_inside_a_block(x, expected):
+    # The direction is set around the ufunc's own loop only: NumPy's cast of
+    # the float64 results into a float32 out= rounds as the thread does.
+    finite = x[np.isfinite(x) & (np.abs(x) < 80)]
+    with math_kernel.rounding("up"):
+        up = math_kernel.exp(finite)
+        narrowed = math_kernel.exp(finite, out=np.empty(finite.size, dtype=np.float32), casting="same_kind")
+    nearest_cast = up.astype(np.float32)  # outside the block: to nearest
+    # Where the cast to nearest went down, a cast rounding up would differ.
+    assert (nearest_cast.astype(np.float64) < up).any()
+    np.testing.assert_array_equal(narrowed.view(np.uint32), nearest_cast.view(np.uint32))
