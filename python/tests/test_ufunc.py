@@ -34,12 +34,15 @@ LAYOUTS = {
 }
 
 
+@pytest.mark.parametrize("direction", ["nearest", "up", "down", "zero"])
 @pytest.mark.parametrize("layout", LAYOUTS.values(), ids=LAYOUTS.keys())
-def test_layouts_match_element_by_element_calls(stream, layout):
+def test_layouts_match_element_by_element_calls(stream, layout, direction):
     view = layout(stream.reshape(64, 64))
-    result = math_kernel.exp(view)
+    with math_kernel.rounding(direction):
+        result = math_kernel.exp(view)
+        elements = scalar_calls(view)
     assert result.shape == view.shape and result.dtype == np.float64
-    np.testing.assert_array_equal(bits(result), bits(scalar_calls(view)))
+    np.testing.assert_array_equal(bits(result), bits(elements))
 
 
 def test_broadcasting_out_and_where(stream):
