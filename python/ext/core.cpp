@@ -1,5 +1,6 @@
-// math_kernel._core: the ufunc `exp` over the C library, the per-thread
-// rounding direction its loops run under, and the reproducibility stream.
+// math_kernel._core: the ufunc `exp` over the C library, the context
+// variable of the rounding direction its loops run under, and the
+// reproducibility stream.
 //
 // The ufunc has one loop, float64 -> float64; NumPy's own machinery does the
 // rest (broadcasting, casting, out=, where=, buffering of misaligned or
@@ -21,6 +22,7 @@
 #include <numpy/arrayobject.h>
 #include <numpy/ufuncobject.h>
 
+#include <atomic>
 #include <cfenv>
 #include <cstdint>
 #include <cstring>
@@ -37,24 +39,113 @@
 
 namespace {
 
-// The rounding direction the loops of this thread run under, or
-// `inherit_rounding` to leave the thread's floating-point environment as it
-// is. A C++ thread_local is per OS thread, which is what a Python thread is.
+// The rounding direction of the loops comes from the context variable
+// math_kernel._core._rounding, which math_kernel.rounding() sets: a tuple of
+// the blocks the current context is in, innermost last, each a tuple whose
+// first item is the block's <cfenv> direction. Unset or empty, the loops
+// leave the thread's floating-point environment as it is.
 constexpr int inherit_rounding = -1;
-thread_local int loop_rounding = inherit_rounding;
+PyObject* rounding_variable = nullptr;
+
+// The direction of the current context (the GIL held), or -2 with a Python
+// error set.
+constexpr int direction_error = -2;
+int context_direction() {
+    PyObject* blocks = nullptr;
+    if (PyContextVar_Get(rounding_variable, nullptr, &blocks) < 0) {
+        return direction_error;
+    }
+    if (blocks == nullptr) {
+        return inherit_rounding;
+    }
+    int direction = inherit_rounding;
+    if (!PyTuple_Check(blocks)) {
+        PyErr_SetString(PyExc_TypeError, "math_kernel._core._rounding must hold a tuple of blocks");
+        direction = direction_error;
+    } else if (const Py_ssize_t depth = PyTuple_GET_SIZE(blocks); depth > 0) {
+        PyObject* innermost = PyTuple_GET_ITEM(blocks, depth - 1);
+        const long mode = PyTuple_Check(innermost) && PyTuple_GET_SIZE(innermost) > 0
+                              ? PyLong_AsLong(PyTuple_GET_ITEM(innermost, 0))
+                              : -1;
+        if (mode < 0) {
+            if (!PyErr_Occurred()) {
+                PyErr_SetString(PyExc_TypeError, "math_kernel._core._rounding holds a malformed block");
+            }
+            direction = direction_error;
+        } else {
+            direction = static_cast<int>(mode);
+        }
+    }
+    Py_DECREF(blocks);
+    return direction;
+}
+
+// Set once a math_kernel.rounding() object has been made (its direction
+// accepted by _rounding_refusal): until then no context holds a direction
+// and nothing needs to look (a program that never asks for a direction pays
+// nothing for it).
+std::atomic<bool> directions_in_use{false};
+
+// The direction of the ufunc call this thread is in. The call's entry
+// (exp_vectorcall, with the GIL held) reads the context variable once and
+// leaves the direction here for the loops, which run without the GIL; a
+// loop reached by another way (exp.at, say, or a call that began before the
+// first rounding object) finds `outside_a_call` and reads the variable
+// itself. A C++ thread_local is per OS thread, which is what a Python
+// thread is, and a ufunc's loops run on the calling thread.
+constexpr int outside_a_call = -3;
+thread_local int call_rounding = outside_a_call;
+
+int loop_direction() {
+    if (!directions_in_use.load(std::memory_order_relaxed)) {
+        return inherit_rounding;
+    }
+    if (call_rounding != outside_a_call) {
+        return call_rounding;
+    }
+    const PyGILState_STATE gil = PyGILState_Ensure();
+    int direction = context_direction();
+    if (direction == direction_error) {
+        // Only math_kernel.rounding() writes the variable; a loop cannot
+        // raise, so it says what went wrong and keeps the thread's direction.
+        PyErr_WriteUnraisable(rounding_variable);
+        direction = inherit_rounding;
+    }
+    PyGILState_Release(gil);
+    return direction;
+}
+
+vectorcallfunc numpy_vectorcall = nullptr;
+
+// math_kernel.exp's entry: NumPy's own call, inside the direction of the
+// caller's context.
+PyObject* exp_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    if (!directions_in_use.load(std::memory_order_relaxed)) {
+        return numpy_vectorcall(callable, args, nargsf, kwnames);
+    }
+    const int direction = context_direction();
+    if (direction == direction_error) {
+        return nullptr;
+    }
+    const int outer = call_rounding;
+    call_rounding = direction;
+    PyObject* result = numpy_vectorcall(callable, args, nargsf, kwnames);
+    call_rounding = outer;
+    return result;
+}
 
 // Sets the thread's rounding direction for the length of one inner loop,
-// and puts the previous one back.
+// and puts the program's back.
 class RoundingScope {
 public:
-    RoundingScope() {
-        if (loop_rounding != inherit_rounding) {
+    RoundingScope() : direction_(loop_direction()) {
+        if (direction_ != inherit_rounding) {
             saved_ = std::fegetround();
-            std::fesetround(loop_rounding);
+            std::fesetround(direction_);
         }
     }
     ~RoundingScope() {
-        if (loop_rounding != inherit_rounding) {
+        if (direction_ != inherit_rounding) {
             std::fesetround(saved_);
         }
     }
@@ -62,38 +153,95 @@ public:
     RoundingScope& operator=(const RoundingScope&) = delete;
 
 private:
+    int direction_;
     int saved_ = 0;
 };
 
-bool disjoint_or_same(const char* x, const char* y, npy_intp n) {
-    const auto bytes = static_cast<std::size_t>(n) * sizeof(double);
-    return x == y || x + bytes <= y || y + bytes <= x;
+// The bytes [lowest, highest) an operand of n elements `step` apart spans.
+struct span {
+    const char* lowest;
+    const char* highest;
+};
+span extent(const char* first, npy_intp step, npy_intp n) {
+    const char* last = first + (n - 1) * step;
+    return first <= last ? span{first, last + sizeof(double)} : span{last, first + sizeof(double)};
 }
 
+// Whether evaluating a block of elements at a time reads every element
+// before anything it writes: operands that share no byte, or the same
+// elements (in place). NumPy hands the loop nothing else (it copies
+// partially overlapping operands first); the check is there so that a
+// future NumPy cannot make a block read what it already wrote.
+bool blockwise_safe(const char* in, npy_intp in_step, const char* out, npy_intp out_step, npy_intp n) {
+    if (in == out && in_step == out_step) {
+        return true;
+    }
+    const span x = extent(in, in_step, n);
+    const span y = extent(out, out_step, n);
+    return x.highest <= y.lowest || y.highest <= x.lowest;
+}
+
+// Elements per block of the strided loop: 4 KiB, a small part of L1.
+constexpr npy_intp block_elements = 512;
+
+// Up to this many elements, the scalar routine: on the development machine
+// (AVX-512) a call of the batch library for a few elements cost about 20 ns
+// more than NumPy's own loop, the scalar routine about 5 ns per element
+// (python/benchmarks/bench_exp.py's small arrays).
+constexpr npy_intp scalar_elements = 4;
+
 // The inner loop. Contiguous runs go to the SIMD batch library, whose bits
-// and flags are the scalar routine's, element by element; any other stride
-// (negative, zero, or a view's) goes through the scalar routine. NumPy
-// hands this loop either the same pointer for input and output or operands
-// that do not overlap (it copies partially overlapping ones first); the
-// check is there so that a future NumPy cannot make the batch call read
-// what it already wrote.
+// and flags are the scalar routine's, element by element. Any other layout
+// (a view's stride, negative, mixed) is gathered a block at a time into a
+// contiguous buffer, evaluated there by the batch library and scattered to
+// the output; a zero stride (a broadcast argument) is evaluated once. The
+// IEEE flags are sticky, so evaluating an element once or in another order
+// raises the same ones. Operands that a block could not read before writing
+// go element by element through the scalar routine, and so do runs of at
+// most `scalar_elements`.
 void exp_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, void*) {
     const npy_intp n = dimensions[0];
     char* in = args[0];
     char* out = args[1];
     const npy_intp in_step = steps[0];
     const npy_intp out_step = steps[1];
+    if (n <= 0) {
+        return;
+    }
     RoundingScope rounding;
-    if (in_step == sizeof(double) && out_step == sizeof(double) && disjoint_or_same(in, out, n)) {
+    if (n <= scalar_elements || !blockwise_safe(in, in_step, out, out_step, n)) {
+        for (npy_intp i = 0; i < n; ++i, in += in_step, out += out_step) {
+            double x;
+            std::memcpy(&x, in, sizeof x);
+            const double y = __ieee754_exp(x);
+            std::memcpy(out, &y, sizeof y);
+        }
+        return;
+    }
+    if (in_step == sizeof(double) && out_step == sizeof(double)) {
         __ieee754_exp_batch(reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out),
                             static_cast<std::size_t>(n));
         return;
     }
-    for (npy_intp i = 0; i < n; ++i, in += in_step, out += out_step) {
+    if (in_step == 0) {
         double x;
         std::memcpy(&x, in, sizeof x);
         const double y = __ieee754_exp(x);
-        std::memcpy(out, &y, sizeof y);
+        for (npy_intp i = 0; i < n; ++i, out += out_step) {
+            std::memcpy(out, &y, sizeof y);
+        }
+        return;
+    }
+    alignas(64) double buffer[block_elements];
+    for (npy_intp done = 0; done < n; done += block_elements) {
+        const npy_intp m = n - done < block_elements ? n - done : block_elements;
+        for (npy_intp i = 0; i < m; ++i, in += in_step) {
+            std::memcpy(&buffer[i], in, sizeof(double));
+        }
+        __ieee754_exp_batch(buffer, buffer, static_cast<std::size_t>(m));
+        for (npy_intp i = 0; i < m; ++i, out += out_step) {
+            std::memcpy(out, &buffer[i], sizeof(double));
+        }
     }
 }
 
@@ -114,34 +262,30 @@ const char exp_doc[] =
     "'invalid' for a signaling NaN. Inside math_kernel.rounding(direction) the\n"
     "results are the routine's bits for that direction.";
 
-// _set_rounding(mode) -> previous mode: the per-thread direction of the
-// loops (a <cfenv> FE_* value, or -1 to inherit the thread's). Refuses a
-// direction this platform cannot set, before anything changes.
-PyObject* set_rounding(PyObject*, PyObject* arg) {
+// _rounding_refusal(mode) -> None, or why this platform cannot round in
+// that direction (a <cfenv> FE_* value): refused unless the platform sets it
+// and its arithmetic follows it (some accept a direction and go on rounding
+// to nearest; so does this module when a builder's flags let the compiler
+// assume round-to-nearest). The thread's direction is left as it was.
+PyObject* rounding_refusal(PyObject*, PyObject* arg) {
     const long mode = PyLong_AsLong(arg);
     if (mode == -1 && PyErr_Occurred()) {
         return nullptr;
     }
-    if (mode != inherit_rounding) {
-        // Refused unless the platform sets it and its arithmetic follows it
-        // (some accept a direction and go on rounding to nearest).
-        const math_kernel::verification::rounding_direction* direction = nullptr;
-        for (const auto& d : math_kernel::verification::rounding_directions) {
-            if (d.macro != -1 && d.macro == mode) direction = &d;
-        }
-        const int saved = std::fegetround();
-        const auto outcome = direction ? math_kernel::verification::try_rounding_direction(*direction)
-                                       : math_kernel::verification::direction_outcome::unavailable;
-        std::fesetround(saved);
-        if (outcome != math_kernel::verification::direction_outcome::set) {
-            PyErr_Format(PyExc_ValueError, "this platform cannot set the rounding direction %ld: %s", mode,
-                         math_kernel::verification::describe(outcome));
-            return nullptr;
-        }
+    namespace v = math_kernel::verification;
+    const v::rounding_direction* direction = nullptr;
+    for (const auto& d : v::rounding_directions) {
+        if (d.macro != -1 && d.macro == mode) direction = &d;
     }
-    const int previous = loop_rounding;
-    loop_rounding = static_cast<int>(mode);
-    return PyLong_FromLong(previous);
+    const int saved = std::fegetround();
+    const auto outcome = direction ? v::try_rounding_direction(*direction) : v::direction_outcome::unavailable;
+    std::fesetround(saved);
+    if (outcome == v::direction_outcome::set) {
+        // A math_kernel.rounding() object for the direction is being made.
+        directions_in_use.store(true, std::memory_order_relaxed);
+        Py_RETURN_NONE;
+    }
+    return PyUnicode_FromString(v::describe(outcome));
 }
 
 // _stream_arguments(first, count) -> uint64 array: the encodings of
@@ -159,6 +303,14 @@ PyObject* stream_arguments(PyObject*, PyObject* args) {
     }
     if (count < 0) {
         PyErr_Format(PyExc_ValueError, "_stream_arguments: count must not be negative, not %zd", count);
+        return nullptr;
+    }
+    // The stream's indices end at 2**64 - 1; a range past it would wrap to 0.
+    if (count > 0 && static_cast<unsigned long long>(count - 1) > ~0ull - first) {
+        PyErr_Format(PyExc_ValueError,
+                     "_stream_arguments: the range of %zd arguments from %llu runs past the stream's last index, "
+                     "2**64 - 1",
+                     count, first);
         return nullptr;
     }
     npy_intp dims[1] = {count};
@@ -202,7 +354,7 @@ PyObject* stream_bytes(PyObject*, PyObject* arg) {
 }
 
 PyMethodDef methods[] = {
-    {"_set_rounding", set_rounding, METH_O, "Set this thread's rounding direction for exp; returns the previous one."},
+    {"_rounding_refusal", rounding_refusal, METH_O, "None if this platform rounds in the direction, else why not."},
     {"_stream_arguments", stream_arguments, METH_VARARGS, "Encodings of a range of the reproducibility stream."},
     {"_stream_bytes", stream_bytes, METH_O, "Float64 results in the stream's byte format."},
     {nullptr, nullptr, 0, nullptr},
@@ -228,8 +380,40 @@ PyMODINIT_FUNC PyInit__core() {
     }
     PyObject* exp = PyUFunc_FromFuncAndData(exp_loops, exp_loop_data, exp_types, 1, 1, 1, PyUFunc_None, "exp",
                                             exp_doc, 0);
-    if (exp == nullptr || PyModule_AddObject(module, "exp", exp) < 0) {
-        Py_XDECREF(exp);
+    if (exp == nullptr) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    // Every call of the ufunc goes through the slot its type names; the
+    // direction is read there, with the GIL held.
+    PyTypeObject* ufunc_type = Py_TYPE(exp);
+    if (!PyType_HasFeature(ufunc_type, Py_TPFLAGS_HAVE_VECTORCALL) || ufunc_type->tp_vectorcall_offset <= 0) {
+        PyErr_SetString(PyExc_ImportError,
+                        "math_kernel: this NumPy's ufuncs have no vectorcall slot, through which exp reads "
+                        "its rounding direction");
+        Py_DECREF(exp);
+        Py_DECREF(module);
+        return nullptr;
+    }
+    auto* slot = reinterpret_cast<vectorcallfunc*>(reinterpret_cast<char*>(exp) + ufunc_type->tp_vectorcall_offset);
+    if (*slot == nullptr) {
+        PyErr_SetString(PyExc_ImportError, "math_kernel: the ufunc's vectorcall slot is empty");
+        Py_DECREF(exp);
+        Py_DECREF(module);
+        return nullptr;
+    }
+    numpy_vectorcall = *slot;
+    *slot = exp_vectorcall;
+    rounding_variable = PyContextVar_New("math_kernel.rounding", nullptr);
+    if (rounding_variable == nullptr || PyModule_AddObject(module, "exp", exp) < 0) {
+        Py_XDECREF(rounding_variable);
+        Py_DECREF(exp);
+        Py_DECREF(module);
+        return nullptr;
+    }
+    Py_INCREF(rounding_variable);  // the module's reference; the loops keep this one
+    if (PyModule_AddObject(module, "_rounding", rounding_variable) < 0) {
+        Py_DECREF(rounding_variable);
         Py_DECREF(module);
         return nullptr;
     }

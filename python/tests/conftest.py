@@ -1,4 +1,5 @@
 import pathlib
+import re
 
 import numpy as np
 import pytest
@@ -6,6 +7,14 @@ import pytest
 import math_kernel
 
 REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
+
+
+def published_digests() -> tuple[int, dict[str, str]]:
+    """How many stream entries the published digests cover, and the digest
+    per direction (reproducibility/expected_digests.txt)."""
+    text = (REPOSITORY / "reproducibility" / "expected_digests.txt").read_text()
+    count = int(re.search(r"first (\d+) entries", text).group(1))
+    return count, dict(line.split() for line in text.splitlines() if line and not line.startswith("#"))
 
 
 def bits(values) -> np.ndarray:

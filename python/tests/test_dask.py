@@ -32,6 +32,15 @@ def test_dask_arrays_dispatch_to_the_ufunc():
     np.testing.assert_array_equal(bits(lazy.compute(scheduler="threads")), bits(math_kernel.exp(x)))
 
 
+def test_a_direction_reaches_dask_tasks_through_the_decorator():
+    x = np.linspace(-700.0, 700.0, 1001)
+    with math_kernel.rounding("up"):
+        up = math_kernel.exp(x)
+    lazy = da.from_array(x, chunks=100).map_blocks(math_kernel.rounding("up")(math_kernel.exp))
+    np.testing.assert_array_equal(bits(lazy.compute(scheduler="threads")), bits(up))
+    assert not np.array_equal(bits(up), bits(math_kernel.exp(x)))
+
+
 @pytest.mark.filterwarnings("ignore::RuntimeWarning")
 def test_a_cluster_of_four_worker_processes_returns_the_in_process_bits():
     count, chunk = 10**7, 625_000

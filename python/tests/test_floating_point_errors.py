@@ -54,17 +54,20 @@ def test_directed_cases_have_their_bits_and_errors(argument, result, errors):
         assert errors_raised(call) == errors
 
 
+@pytest.mark.parametrize("direction", ["nearest", "up", "down", "zero"])
 @pytest.mark.parametrize("length", [1, 3, 4, 8, 9, 31, 1000])
-@pytest.mark.parametrize("stride", [1, -2])
-def test_an_element_raises_only_its_own_error_among_others(length, stride):
+@pytest.mark.parametrize("stride", [1, -2, 3])
+def test_an_element_raises_only_its_own_error_among_others(length, stride, direction):
     # One element of each kind at every position of an array of quiet
     # arguments: the call raises exactly that element's error, from any
-    # vector lane, the partial last vector and the strided loop alike.
+    # vector lane, the partial last vector, the scalar routine of short
+    # runs and the blocks of the strided loop alike, in every direction.
     for argument, errors in [(710.0, {"over"}), (-740.0, {"under"}), (SIGNALING_NAN, {"invalid"})]:
         for position in {0, length // 2, length - 1}:
             x = np.full(length * abs(stride), 0.5)[::stride]
             x[position] = argument
-            assert errors_raised(lambda: math_kernel.exp(x)) == errors, (argument, position)
+            with math_kernel.rounding(direction):
+                assert errors_raised(lambda: math_kernel.exp(x)) == errors, (argument, position)
 
 
 def test_errors_of_earlier_calls_and_of_where_masked_elements_do_not_leak():

@@ -12,15 +12,9 @@ import numpy as np
 import pytest
 
 import math_kernel
-from conftest import REPOSITORY
+from conftest import REPOSITORY, published_digests
 
 pytestmark = pytest.mark.filterwarnings("ignore::RuntimeWarning")
-
-
-def published_digests() -> tuple[int, dict[str, str]]:
-    text = (REPOSITORY / "reproducibility" / "expected_digests.txt").read_text()
-    count = int(re.search(r"first (\d+) entries", text).group(1))
-    return count, dict(line.split() for line in text.splitlines() if line and not line.startswith("#"))
 
 
 def digest_of(results: np.ndarray) -> str:
@@ -111,7 +105,56 @@ def test_selfcheck_names_the_directions_that_differ(monkeypatch, capsys):
     assert "FAILED" in capsys.readouterr().out.split("in: ")[0]
 
 
+def test_the_platform_sets_each_direction_and_an_unknown_one_is_refused():
+    assert {d: math_kernel._core._rounding_refusal(math_kernel._MODES[d]) for d in math_kernel.DIRECTIONS} == {
+        d: None for d in math_kernel.DIRECTIONS}
+    assert math_kernel._core._rounding_refusal(0x7FFF) == "<fenv.h> does not define it"
+
+
+def test_selfcheck_names_a_direction_the_platform_refuses(monkeypatch, capsys):
+    # As a build whose arithmetic ignores the direction reports it.
+    from math_kernel import __main__ as command
+
+    real = math_kernel._core._rounding_refusal
+    up = math_kernel._MODES["up"]
+    reason = "fesetround accepts it and fegetround reports it, but additions still round to nearest"
+    monkeypatch.setattr(math_kernel._core, "_rounding_refusal", lambda mode: reason if mode == up else real(mode))
+    with pytest.raises(ValueError, match=f"cannot round in the direction 'up': {reason}"):
+        with math_kernel.rounding("up"):
+            pass
+    outcome = math_kernel.selfcheck()
+    assert outcome == {"nearest": True, "up": False, "down": True, "zero": True}
+    assert outcome.refused == {"up": reason}
+    assert command.main(["selfcheck"]) == 1
+    report = capsys.readouterr().out
+    assert report.startswith("selfcheck FAILED")
+    assert f"the platform refuses the rounding direction up: {reason}\n" in report
+    assert "differ" not in report
+
+
 def test_version_is_the_c_library_version():
     project = re.search(r"project\(\s*math_kernel\s+VERSION\s+([0-9.]+)", (REPOSITORY / "CMakeLists.txt").read_text())
     assert math_kernel.__version__ == project.group(1)
     assert importlib.metadata.version("math-kernel") == math_kernel.__version__
+
+
+LAST = 2**64 - 1
+
+
+@pytest.mark.parametrize("first, count", [(LAST, 2), (LAST - 2, 4), (1, LAST), (LAST, 2**62)])
+def test_a_stream_range_past_the_last_index_is_refused(first, count):
+    with pytest.raises((ValueError, OverflowError), match="2\\*\\*64 - 1|too large|int too big"):
+        math_kernel.stream_arguments(first, count)
+
+
+def test_stream_ranges_up_to_the_last_index():
+    tail = math_kernel.stream_arguments(LAST - 3, 4).view(np.uint64)
+    singles = [math_kernel.stream_arguments(i, 1).view(np.uint64)[0] for i in range(LAST - 3, LAST + 1)]
+    np.testing.assert_array_equal(tail, singles)
+    # Not the stream's start again, which a wrapped index would give.
+    assert not np.array_equal(tail, math_kernel.stream_arguments(0, 4).view(np.uint64))
+    assert math_kernel.stream_arguments(LAST, 0).shape == (0,)
+    with pytest.raises(OverflowError):
+        math_kernel.stream_arguments(-1, 1)
+    with pytest.raises(ValueError, match="negative"):
+        math_kernel.stream_arguments(0, -1)

@@ -34,12 +34,15 @@ LAYOUTS = {
 }
 
 
+@pytest.mark.parametrize("direction", ["nearest", "up", "down", "zero"])
 @pytest.mark.parametrize("layout", LAYOUTS.values(), ids=LAYOUTS.keys())
-def test_layouts_match_element_by_element_calls(stream, layout):
+def test_layouts_match_element_by_element_calls(stream, layout, direction):
     view = layout(stream.reshape(64, 64))
-    result = math_kernel.exp(view)
+    with math_kernel.rounding(direction):
+        result = math_kernel.exp(view)
+        elements = scalar_calls(view)
     assert result.shape == view.shape and result.dtype == np.float64
-    np.testing.assert_array_equal(bits(result), bits(scalar_calls(view)))
+    np.testing.assert_array_equal(bits(result), bits(elements))
 
 
 def test_broadcasting_out_and_where(stream):
@@ -52,23 +55,31 @@ def test_broadcasting_out_and_where(stream):
     np.testing.assert_array_equal(bits(out), bits(expected))
 
 
-def test_out_of_another_layout(stream):
-    x = stream[:200]
-    out = np.zeros(400)[::-2]
+@pytest.mark.parametrize("length", [200, 1500])
+@pytest.mark.parametrize(
+    "make_operands",
+    [lambda x: (x, np.zeros(2 * x.size)[::-2]), lambda x: (np.repeat(x, 3)[::3], np.zeros(x.size))],
+    ids=["reversed out", "strided in"],
+)
+def test_out_of_another_layout(stream, length, make_operands):
+    # Blocks of the strided loop with one side contiguous, several blocks
+    # and a partial last one.
+    x, out = make_operands(stream[:length])
     math_kernel.exp(x, out=out)
-    np.testing.assert_array_equal(bits(out), bits(scalar_calls(x)))
+    np.testing.assert_array_equal(bits(out), bits(scalar_calls(stream[:length])))
 
 
 @pytest.mark.parametrize(
     "make_views",
     [
         lambda a: (a, a),  # in place
+        lambda a: (a[::3], a[::3]),  # in place, strided
         lambda a: (a[:-1], a[1:]),  # output one element ahead of the input
         lambda a: (a[1:], a[:-1]),  # output one element behind
         lambda a: (a[::2], a[1::2]),  # interleaved
         lambda a: (a[:500], a[250:750]),  # half overlapping
     ],
-    ids=["in place", "ahead", "behind", "interleaved", "half"],
+    ids=["in place", "in place strided", "ahead", "behind", "interleaved", "half"],
 )
 def test_overlapping_input_and_output_as_numpy_defines(stream, make_views):
     # NumPy's rule: the result is as if the input had been copied first.
