@@ -27,12 +27,17 @@
 
 #include "argument_stream.h"
 #include "math_kernel.h"
+#if MATH_KERNEL_PYTHON_BATCH
 #include "math_kernel_batch.h"
+#endif
 #include "result_stream.h"
 #include "rounding_direction.h"
 
 #ifndef MATH_KERNEL_VERSION
 #error "MATH_KERNEL_VERSION must name the C library's version"
+#endif
+#if !defined(MATH_KERNEL_PYTHON_BATCH)
+#error "MATH_KERNEL_PYTHON_BATCH must say whether the batch library is linked (1) or not (0)"
 #endif
 
 namespace {
@@ -65,13 +70,16 @@ private:
     int saved_ = 0;
 };
 
+#if MATH_KERNEL_PYTHON_BATCH
 bool disjoint_or_same(const char* x, const char* y, npy_intp n) {
     const auto bytes = static_cast<std::size_t>(n) * sizeof(double);
     return x == y || x + bytes <= y || y + bytes <= x;
 }
+#endif
 
-// The inner loop. Contiguous runs go to the SIMD batch library, whose bits
-// and flags are the scalar routine's, element by element; any other stride
+// The inner loop. Contiguous runs go to the SIMD batch library (when the
+// build has it: it needs Highway), whose bits and flags are the scalar
+// routine's, element by element; any other stride
 // (negative, zero, or a view's) goes through the scalar routine. NumPy
 // hands this loop either the same pointer for input and output or operands
 // that do not overlap (it copies partially overlapping ones first); the
@@ -84,11 +92,13 @@ void exp_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, vo
     const npy_intp in_step = steps[0];
     const npy_intp out_step = steps[1];
     RoundingScope rounding;
+#if MATH_KERNEL_PYTHON_BATCH
     if (in_step == sizeof(double) && out_step == sizeof(double) && disjoint_or_same(in, out, n)) {
         __ieee754_exp_batch(reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out),
                             static_cast<std::size_t>(n));
         return;
     }
+#endif
     for (npy_intp i = 0; i < n; ++i, in += in_step, out += out_step) {
         double x;
         std::memcpy(&x, in, sizeof x);
@@ -243,7 +253,8 @@ PyMODINIT_FUNC PyInit__core() {
     const long zero = direction_of(rounding::toward_zero).macro;
     if (add_int(module, "_FE_TONEAREST", nearest) < 0 || add_int(module, "_FE_UPWARD", up) < 0 ||
         add_int(module, "_FE_DOWNWARD", down) < 0 || add_int(module, "_FE_TOWARDZERO", zero) < 0 ||
-        PyModule_AddStringConstant(module, "__version__", MATH_KERNEL_VERSION) < 0) {
+        PyModule_AddStringConstant(module, "__version__", MATH_KERNEL_VERSION) < 0 ||
+        add_int(module, "_batch", MATH_KERNEL_PYTHON_BATCH) < 0) {
         Py_DECREF(module);
         return nullptr;
     }

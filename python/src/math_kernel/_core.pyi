@@ -4,6 +4,7 @@ import numpy.typing as npt
 __version__: str
 exp: np.ufunc
 
+_batch: int
 _FE_TONEAREST: int
 _FE_UPWARD: int
 _FE_DOWNWARD: int
