@@ -1,7 +1,7 @@
 # Every package of the project carries the C library's version (VERSION,
 # PROJECT_VERSION of the top-level CMakeLists.txt, its one source) and the
 # MIT licence of LICENSE: the Python, JavaScript and Rust packages' metadata
-# name both, and their LICENSE copies (which their archives carry) are the
+# (and npm's lock file) name both, and their LICENSE copies (which their archives carry) are the
 # root file's bytes. The Debian packages take both from the CMake build
 # itself (cmake/Packaging.cmake). Fails listing every difference.
 # Usage: cmake -DSOURCE_DIR=<repository> -DVERSION=<version> -P check_release_metadata.cmake
@@ -35,6 +35,9 @@ toml_value(rust_license "${SOURCE_DIR}/rust/Cargo.toml" package license)
 file(READ "${SOURCE_DIR}/js/package.json" package_json)
 string(JSON js_version ERROR_VARIABLE js_error GET "${package_json}" version)
 string(JSON js_license ERROR_VARIABLE js_error GET "${package_json}" license)
+file(READ "${SOURCE_DIR}/js/package-lock.json" package_lock)
+string(JSON lock_version ERROR_VARIABLE js_error GET "${package_lock}" packages "" version)
+string(JSON lock_license ERROR_VARIABLE js_error GET "${package_lock}" packages "" license)
 
 function(check_package file version license)
     if(NOT version STREQUAL VERSION)
@@ -48,6 +51,7 @@ endfunction()
 check_package(python/pyproject.toml "${python_version}" "${python_license}")
 check_package(rust/Cargo.toml "${rust_version}" "${rust_license}")
 check_package(js/package.json "${js_version}" "${js_license}")
+check_package(js/package-lock.json "${lock_version}" "${lock_license}")
 
 file(SHA256 "${SOURCE_DIR}/LICENSE" license_digest)
 file(STRINGS "${SOURCE_DIR}/LICENSE" license_head LIMIT_COUNT 3)
