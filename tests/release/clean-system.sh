@@ -10,6 +10,7 @@
 set -uo pipefail
 dist=$1
 expected=$2
+scratch=$(mktemp -d)
 failed=()
 pass() { echo "clean-system: PASS: $1"; }
 fail() { echo "clean-system: FAIL: $1"; failed+=("$1"); }
@@ -23,18 +24,18 @@ else
 fi
 
 # Python: pip install --no-index --find-links DIST math-kernel numpy.
-python3 -m venv /tmp/venv
-if /tmp/venv/bin/pip install -q --disable-pip-version-check --no-index --find-links "$dist" math-kernel numpy; then
-    pass "pip installs math-kernel and numpy offline: $(/tmp/venv/bin/pip list --disable-pip-version-check 2>/dev/null | grep -iE '^(math.kernel|numpy) ' | tr -s ' ' | paste -sd, -)"
-    (cd /tmp && /tmp/venv/bin/python -m math_kernel selfcheck) && pass "python -m math_kernel selfcheck" || fail "python -m math_kernel selfcheck"
-    info=$(cd /tmp && /tmp/venv/bin/python -c 'import math_kernel; print(math_kernel.build_info()["contiguous"])')
+python3 -m venv "$scratch/venv"
+if "$scratch"/venv/bin/pip install -q --disable-pip-version-check --no-index --find-links "$dist" math-kernel numpy; then
+    pass "pip installs math-kernel and numpy offline: $("$scratch"/venv/bin/pip list --disable-pip-version-check 2>/dev/null | grep -iE '^(math.kernel|numpy) ' | tr -s ' ' | paste -sd, -)"
+    (cd "$scratch" && "$scratch"/venv/bin/python -m math_kernel selfcheck) && pass "python -m math_kernel selfcheck" || fail "python -m math_kernel selfcheck"
+    info=$(cd "$scratch" && "$scratch"/venv/bin/python -c 'import math_kernel; print(math_kernel.build_info()["contiguous"])')
     [ "$info" = batch ] && pass "build_info(): the batch library, with the bundled libhwy" || fail "build_info() says '$info', not batch"
 else
     fail "pip install --no-index --find-links $dist math-kernel numpy"
 fi
 
 # JavaScript: npm install --offline of the tarball into a fresh project.
-mkdir -p /tmp/project && cd /tmp/project || exit 1
+mkdir -p "$scratch/project" && cd "$scratch/project" || exit 1
 echo '{ "name": "consumer", "private": true, "type": "module" }' >package.json
 tarball=$(ls "$dist"/math-kernel-*.tgz 2>/dev/null | head -n 1)
 if [ -n "$tarball" ] && npm install --offline --no-audit --no-fund --loglevel=error "$tarball"; then
@@ -52,13 +53,13 @@ cd / || exit 1
 # Debian packages: apt-get install ./...deb, then exp64's digest.
 export DEBIAN_FRONTEND=noninteractive
 debs=$(ls "$dist"/*.deb 2>/dev/null)
-if [ -n "$debs" ] && apt-get update -qq && apt-get install -y -qq --no-install-recommends $debs >/tmp/apt.log 2>&1; then
+if [ -n "$debs" ] && apt-get update -qq && apt-get install -y -qq --no-install-recommends $debs >"$scratch/apt.log" 2>&1; then
     pass "apt-get install $(for deb in $debs; do basename "$deb"; done | paste -sd' ' -)"
     digest=$(exp64 --stream 1000000 | sha256sum | cut -d' ' -f1)
     [ "$digest" = "$expected" ] && pass "exp64 --stream 1000000 | sha256sum: $digest" ||
         fail "exp64 --stream 1000000 | sha256sum gives $digest, not the documented $expected"
 else
-    cat /tmp/apt.log 2>/dev/null
+    cat "$scratch/apt.log" 2>/dev/null
     fail "apt-get install of the Debian packages (${debs:-none in $dist})"
 fi
 
