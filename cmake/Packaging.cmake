@@ -106,4 +106,17 @@ set(CPACK_DEBIAN_BATCH_DEV_PACKAGE_DEPENDS "libhwy-dev (>= 1.0)")
 set(CPACK_DEBIAN_BATCH_DEV_DESCRIPTION
     "${math_kernel_package_about}This package contains the batch library's header, its static library, its\nCMake targets and its pkg-config file.")
 
+# Each package's /usr/share/doc/<package>/copyright, in Debian's
+# machine-readable format, with the MIT licence of LICENSE. It is added to
+# the packages' staging folders by cmake/DebianCopyright.cmake, run by CPack
+# before it packs them, so that it is in the packages but not among the files
+# cmake --install puts in a prefix.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" math_kernel_license)
+string(STRIP "${math_kernel_license}" math_kernel_license)
+string(REGEX REPLACE "\n\n" "\n.\n" math_kernel_license "${math_kernel_license}")
+string(REPLACE "\n" "\n " math_kernel_license "${math_kernel_license}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/debian_copyright.in" "${PROJECT_BINARY_DIR}/debian/copyright" @ONLY)
+set(CPACK_MATH_KERNEL_COPYRIGHT "${PROJECT_BINARY_DIR}/debian/copyright")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/DebianCopyright.cmake")
+
 include(CPack)

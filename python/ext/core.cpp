@@ -29,12 +29,17 @@
 
 #include "argument_stream.h"
 #include "math_kernel.h"
+#if MATH_KERNEL_PYTHON_BATCH
 #include "math_kernel_batch.h"
+#endif
 #include "result_stream.h"
 #include "rounding_direction.h"
 
 #ifndef MATH_KERNEL_VERSION
 #error "MATH_KERNEL_VERSION must name the C library's version"
+#endif
+#if !defined(MATH_KERNEL_PYTHON_BATCH)
+#error "MATH_KERNEL_PYTHON_BATCH must say whether the batch library is linked (1) or not (0)"
 #endif
 
 namespace {
@@ -181,9 +186,6 @@ bool blockwise_safe(const char* in, npy_intp in_step, const char* out, npy_intp 
     return x.highest <= y.lowest || y.highest <= x.lowest;
 }
 
-// Elements per block of the strided loop: 4 KiB, a small part of L1.
-constexpr npy_intp block_elements = 512;
-
 // Up to this many elements, the scalar routine: on the development machine
 // (AVX-512) a call of the batch library for a few elements cost about 20 ns
 // more than NumPy's own loop, the scalar routine about 5 ns per element
@@ -198,7 +200,8 @@ constexpr npy_intp scalar_elements = 4;
 // IEEE flags are sticky, so evaluating an element once or in another order
 // raises the same ones. Operands that a block could not read before writing
 // go element by element through the scalar routine, and so do runs of at
-// most `scalar_elements`.
+// most `scalar_elements`, and every element when the module is built
+// without the batch library (it needs Highway).
 void exp_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, void*) {
     const npy_intp n = dimensions[0];
     char* in = args[0];
@@ -209,7 +212,7 @@ void exp_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, vo
         return;
     }
     RoundingScope rounding;
-    if (n <= scalar_elements || !blockwise_safe(in, in_step, out, out_step, n)) {
+    if (!MATH_KERNEL_PYTHON_BATCH || n <= scalar_elements || !blockwise_safe(in, in_step, out, out_step, n)) {
         for (npy_intp i = 0; i < n; ++i, in += in_step, out += out_step) {
             double x;
             std::memcpy(&x, in, sizeof x);
@@ -218,6 +221,7 @@ void exp_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, vo
         }
         return;
     }
+#if MATH_KERNEL_PYTHON_BATCH
     if (in_step == sizeof(double) && out_step == sizeof(double)) {
         __ieee754_exp_batch(reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out),
                             static_cast<std::size_t>(n));
@@ -232,6 +236,8 @@ void exp_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, vo
         }
         return;
     }
+    // Elements per block of the strided loop: 4 KiB, a small part of L1.
+    constexpr npy_intp block_elements = 512;
     alignas(64) double buffer[block_elements];
     for (npy_intp done = 0; done < n; done += block_elements) {
         const npy_intp m = n - done < block_elements ? n - done : block_elements;
@@ -243,6 +249,7 @@ void exp_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, vo
             std::memcpy(out, &buffer[i], sizeof(double));
         }
     }
+#endif
 }
 
 PyUFuncGenericFunction exp_loops[] = {exp_loop};
@@ -427,7 +434,8 @@ PyMODINIT_FUNC PyInit__core() {
     const long zero = direction_of(rounding::toward_zero).macro;
     if (add_int(module, "_FE_TONEAREST", nearest) < 0 || add_int(module, "_FE_UPWARD", up) < 0 ||
         add_int(module, "_FE_DOWNWARD", down) < 0 || add_int(module, "_FE_TOWARDZERO", zero) < 0 ||
-        PyModule_AddStringConstant(module, "__version__", MATH_KERNEL_VERSION) < 0) {
+        PyModule_AddStringConstant(module, "__version__", MATH_KERNEL_VERSION) < 0 ||
+        add_int(module, "_batch", MATH_KERNEL_PYTHON_BATCH) < 0) {
         Py_DECREF(module);
         return nullptr;
     }

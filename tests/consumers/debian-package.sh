@@ -85,15 +85,17 @@ expect_contents() {  # deb expected-path...
     fi
 }
 check_contents() {
-    expect_contents "$runtime_deb" "$libdir/libmath_kernel.so.$major" "$libdir/libmath_kernel.so.$version"
-    expect_contents "$dev_deb" /usr/include/math_kernel.h /usr/include/math_kernel.hpp \
+    expect_contents "$runtime_deb" "$libdir/libmath_kernel.so.$major" "$libdir/libmath_kernel.so.$version" \
+        "/usr/share/doc/libmath-kernel$major/copyright"
+    expect_contents "$dev_deb" /usr/share/doc/libmath-kernel-dev/copyright /usr/include/math_kernel.h /usr/include/math_kernel.hpp \
         /usr/include/math_kernel/detail/exp_sequence.h /usr/include/math_kernel/detail/exp_constants.h \
         /usr/include/math_kernel/detail/sign_table.h /usr/include/math_kernel/detail/word_access.h "$libdir/libmath_kernel.a" "$libdir/libmath_kernel.so" \
         "$libdir/pkgconfig/math_kernel.pc" "$cmake_dir/math_kernelConfig.cmake" "$cmake_dir/math_kernelConfigVersion.cmake" \
         "$cmake_dir/math_kernel-static-targets.cmake" "$cmake_dir/math_kernel-static-targets-release.cmake" \
         "$cmake_dir/math_kernel-shared-targets.cmake" "$cmake_dir/math_kernel-shared-targets-release.cmake"
-    expect_contents "$batch_runtime_deb" "$libdir/libmath_kernel_batch.so.$major" "$libdir/libmath_kernel_batch.so.$version"
-    expect_contents "$batch_dev_deb" /usr/include/math_kernel_batch.h "$libdir/libmath_kernel_batch.a" \
+    expect_contents "$batch_runtime_deb" "$libdir/libmath_kernel_batch.so.$major" "$libdir/libmath_kernel_batch.so.$version" \
+        "/usr/share/doc/libmath-kernel-batch$major/copyright"
+    expect_contents "$batch_dev_deb" /usr/share/doc/libmath-kernel-batch-dev/copyright /usr/include/math_kernel_batch.h "$libdir/libmath_kernel_batch.a" \
         "$libdir/libmath_kernel_batch.so" "$libdir/pkgconfig/math_kernel_batch.pc" \
         "$cmake_dir/math_kernel_batch-static-targets.cmake" "$cmake_dir/math_kernel_batch-static-targets-release.cmake" \
         "$cmake_dir/math_kernel_batch-shared-targets.cmake" "$cmake_dir/math_kernel_batch-shared-targets-release.cmake"

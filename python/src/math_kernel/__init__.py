@@ -4,7 +4,8 @@
 its results are the routine's bits whatever the CPU, its SIMD extensions or
 the NumPy release, and its IEEE flags drive ``np.errstate`` as ``np.exp``'s
 do. ``rounding(direction)`` evaluates it under a directed rounding mode, and
-``selfcheck()`` compares this installation with the published digests.
+``selfcheck()`` compares this installation with the published digests, and
+``build_info()`` says how this build evaluates contiguous arrays.
 """
 
 from __future__ import annotations
@@ -23,7 +24,7 @@ import numpy as np
 from . import _core
 from ._core import __version__, exp
 
-__all__ = ["__version__", "exp", "rounding", "selfcheck", "SelfcheckResult", "stream_arguments", "stream_digest", "DIRECTIONS"]
+__all__ = ["__version__", "build_info", "exp", "rounding", "selfcheck", "SelfcheckResult", "stream_arguments", "stream_digest", "DIRECTIONS"]
 
 Direction = Literal["nearest", "up", "down", "zero"]
 _F = TypeVar("_F", bound=Callable[..., Any])
@@ -42,6 +43,18 @@ _MODES = {
 }
 DIRECTIONS: tuple[str, ...] = tuple(_MODES)
 """The rounding directions this platform offers, among 'nearest', 'up', 'down', 'zero'."""
+
+
+def build_info() -> dict[str, str]:
+    """How this build of the module evaluates ``exp``.
+
+    ``"version"`` is the C library's version; ``"contiguous"`` is
+    ``"batch"`` when contiguous arrays go to the SIMD batch library (the
+    module was built with Highway) and ``"scalar"`` when every element goes
+    through the scalar routine (built without Highway). The bits are the same
+    either way; only the speed differs.
+    """
+    return {"version": __version__, "contiguous": "batch" if _core._batch else "scalar"}
 
 
 class rounding:

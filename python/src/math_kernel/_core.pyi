@@ -9,6 +9,7 @@ exp: np.ufunc
 
 _rounding: contextvars.ContextVar[tuple[tuple[int, Any], ...]]
 
+_batch: int
 _FE_TONEAREST: int
 _FE_UPWARD: int
 _FE_DOWNWARD: int

@@ -1,1 +1,0 @@
-../../../verification/argument_stream.h

@@ -1,1 +1,0 @@
-../../../verification/result_stream.h

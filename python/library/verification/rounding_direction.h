@@ -1,1 +1,0 @@
-../../../verification/rounding_direction.h
