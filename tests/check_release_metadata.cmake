@@ -1,8 +1,9 @@
 # Every package of the project carries the C library's version (VERSION,
 # PROJECT_VERSION of the top-level CMakeLists.txt, its one source) and the
 # MIT licence of LICENSE: the Python, JavaScript and Rust packages' metadata
-# (and npm's lock file) name both, and their LICENSE copies (which their archives carry) are the
-# root file's bytes. The Debian packages take both from the CMake build
+# (and npm's lock file) name both, the Go module's Version constant is the
+# version (a Go module's licence is its LICENSE file), and their LICENSE
+# copies (which their archives carry) are the root file's bytes. The Debian packages take both from the CMake build
 # itself (cmake/Packaging.cmake). Fails listing every difference.
 # Usage: cmake -DSOURCE_DIR=<repository> -DVERSION=<version> -P check_release_metadata.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -52,13 +53,16 @@ check_package(python/pyproject.toml "${python_version}" "${python_license}")
 check_package(rust/Cargo.toml "${rust_version}" "${rust_license}")
 check_package(js/package.json "${js_version}" "${js_license}")
 check_package(js/package-lock.json "${lock_version}" "${lock_license}")
+file(STRINGS "${SOURCE_DIR}/go/doc.go" go_version_line REGEX "^const Version = \"[^\"]*\"$")
+string(REGEX REPLACE "^const Version = \"([^\"]*)\"$" "\\1" go_version "${go_version_line}")
+check_package(go/doc.go "${go_version}" "MIT")
 
 file(SHA256 "${SOURCE_DIR}/LICENSE" license_digest)
 file(STRINGS "${SOURCE_DIR}/LICENSE" license_head LIMIT_COUNT 3)
 if(NOT license_head MATCHES "^MIT License;;Copyright \\(c\\) 2026 The math_kernel authors$")
     problem("LICENSE: does not start with 'MIT License' and the authors' copyright line")
 endif()
-foreach(copy python/LICENSE rust/LICENSE js/LICENSE)
+foreach(copy python/LICENSE rust/LICENSE js/LICENSE go/LICENSE)
     if(NOT EXISTS "${SOURCE_DIR}/${copy}")
         problem("${copy}: missing (a copy of LICENSE)")
         continue()
@@ -72,4 +76,4 @@ endforeach()
 if(problems)
     message(FATAL_ERROR "the packages' metadata differ from the C library's version ${VERSION} or its licence:${problems}")
 endif()
-message(STATUS "python, rust and js carry version ${VERSION} and the MIT licence of LICENSE")
+message(STATUS "python, rust, js and go carry version ${VERSION} and the MIT licence of LICENSE")
