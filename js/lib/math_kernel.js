@@ -213,10 +213,17 @@ export function streamResults(count = selfcheckCount) {
  * expArray and compares the SHA-256 of the results with the digest the
  * library documents for round-to-nearest. Returns a promise: the hash is
  * the platform's Web Crypto (crypto.subtle, in browsers, workers and Node
- * 19 and later), which is asynchronous. A few hundred milliseconds.
+ * 19 and later; node:crypto's webcrypto in Node 18, such as Debian 12's),
+ * which is asynchronous. A few hundred milliseconds.
  */
 export async function selfcheck() {
-    const subtle = globalThis.crypto?.subtle;
+    let subtle = globalThis.crypto?.subtle;
+    if (subtle === undefined && typeof globalThis.process?.versions?.node === 'string') {
+        // Named through a variable, so that a bundler for the browser leaves
+        // this Node-only import alone.
+        const nodeCrypto = 'node:crypto';
+        subtle = (await import(nodeCrypto)).webcrypto?.subtle;
+    }
     if (typeof subtle?.digest !== 'function') {
         throw new Error('math-kernel: selfcheck() needs Web Crypto (crypto.subtle.digest) for SHA-256, which this ' +
                         'engine does not have (a page outside a secure context, or a shell): hash streamResults() ' +

@@ -59,7 +59,7 @@ try {
     // The build has run; prepare would only rebuild the same module.
     const [packed] = JSON.parse(npm(['pack', '--json', '--ignore-scripts', '--pack-destination', work], packageDir));
     const files = packed.files.map((f) => f.path).sort();
-    assert.deepEqual(files, ['dist/module.js', 'lib/math_kernel.d.ts', 'lib/math_kernel.js', 'package.json']);
+    assert.deepEqual(files, ['LICENSE', 'dist/module.js', 'lib/math_kernel.d.ts', 'lib/math_kernel.js', 'package.json']);
 
     const project = join(work, 'project');
     execFileSync('mkdir', [project]);

@@ -42,7 +42,7 @@ if [ -n "$tarball" ] && npm install --offline --no-audit --no-fund --loglevel=er
     pass "npm install --offline $(basename "$tarball") with Node.js $(node --version)"
     node --input-type=module -e "
 import { selfcheck } from 'math-kernel';
-const result = selfcheck();
+const result = await selfcheck();
 console.log('selfcheck:', JSON.stringify(result));
 process.exit(result.ok ? 0 : 1);" && pass "the npm package's selfcheck()" || fail "the npm package's selfcheck()"
 else
