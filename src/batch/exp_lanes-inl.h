@@ -9,18 +9,17 @@
 // division is a real division. The bits of a lane therefore do not depend on
 // the vector width, the instruction set or the other lanes.
 //
-// The scalar routine branches on the argument's regime; here every regime a
-// vector contains is evaluated on all lanes and the results are blended. The
-// lanes a computation is not for are given a neutral operand (0, or an
-// offset that makes the truncation exact, behind a barrier: see
-// neutral_except) for which every operation of that computation is exact:
-// they raise no flag, so a vector raises exactly the flags its lanes raise in
-// the scalar routine. A computation no lane needs is skipped, and vectors
-// whose lanes all take the general reduction with a normal result, the
-// common case, go straight through without blends (fast_lanes, and the
-// block loops in exp_batch.cpp, which have straight paths of their own for
-// small arguments and for mixes of the reductions, and sort by regime only
-// where the regimes change from one vector to the next throughout).
+// The scalar routine branches on the argument's regime (regime_lanes below
+// names them). Here a vector whose lanes are not all in one regime is
+// evaluated in two parts: the reduction, on every lane that takes one, with
+// the other lanes given a neutral operand (0, behind a barrier: see
+// neutral_except) for which every operation is exact and raises no flag;
+// then the other regimes, which are short, on their own lanes, again with
+// neutral operands elsewhere (finish_unreduced_lanes). So a vector raises
+// exactly the flags its lanes raise in the scalar routine. Under the
+// symmetric rounding directions the lanes of no reduction take the
+// reduction too, with k = 0: the proof that this gives their bits and
+// flags is at reduction_operands.
 //
 // The regime is decided by integer comparisons of the magnitude's encoding,
 // which raise no flags, not by floating-point comparisons.
@@ -39,7 +38,7 @@
 
 #include "exp_constants.h"
 #include "hwy/highway.h"
-#include "optimization_barriers.h"  // opaque, unfused, exact_negation_barrier, behind_branch, evaluate_for_flags
+#include "batch/vector_barriers-inl.h"  // opaque, unfused, exact_negation_barrier, behind_branch, evaluate_for_flags
 
 HWY_BEFORE_NAMESPACE();
 namespace math_kernel::batch::HWY_NAMESPACE {
@@ -76,13 +75,27 @@ using M = hn::Mask<D>;
 // raises nothing a lane did not raise.
 HWY_INLINE V neutral_except(M mask, V value, V neutral) { return opaque(hn::IfThenElse(mask, value, neutral)); }
 
-// The regime limits as encodings of |x|. The scalar routine compares the
-// magnitude's high word; comparing the whole encoding with the limit's high
-// word followed by 32 zero bits is the same test.
+// ---------------------------------------------------------------------------
+// The regimes of the scalar routine, by the encoding of |x| as a signed
+// 64-bit integer (the scalar routine compares the magnitude's high word;
+// comparing the whole encoding with the limit's high word followed by 32 zero
+// bits is the same test):
+//
+//   regime        |x|                                   the scalar routine
+//   tiny          below 2^-28                           1 + x (and big + x, for inexact)
+//   no_reduction  from 2^-28, high word <= 0.5*ln2's    1 - (x*c/(c - 2) - x)
+//   one_step      from there to below 1.5*ln2           k = +-1, r = x -+ ln2
+//   general       from 1.5*ln2 to the threshold         k = x/ln2 rounded, then as one_step
+//                 of its sign
+//   beyond        NaN, infinities, overflow, complete underflow
+//
+// Every path of the kernels classifies lanes with these limits, through
+// regime_lanes (every regime of a vector's lanes) or magnitudes_within (one
+// range, for the straight paths' test that every lane is in it).
 constexpr std::int64_t encoding_of(double v) { return std::bit_cast<std::int64_t>(v); }
 constexpr std::int64_t high_word_limit(std::uint32_t high) { return static_cast<std::int64_t>(high) << 32; }
 
-constexpr std::int64_t tiny_end = high_word_limit(constants::tiny_limit);                    // |x| < 2^-28
+constexpr std::int64_t tiny_end = high_word_limit(constants::tiny_limit);                        // |x| < 2^-28
 constexpr std::int64_t no_reduction_end = high_word_limit(constants::one_step_lower_limit + 1);  // high word <= limit
 constexpr std::int64_t one_step_end = high_word_limit(constants::one_step_upper_limit);
 constexpr std::int64_t infinity_encoding = high_word_limit(constants::non_finite_exponent);
@@ -94,6 +107,51 @@ constexpr std::int64_t negative_reduction_limit = encoding_of(-constants::underf
 static_assert(positive_reduction_limit < infinity_encoding && negative_reduction_limit < infinity_encoding);
 static_assert(high_word_limit(constants::large_argument_limit) <= positive_reduction_limit &&
               high_word_limit(constants::large_argument_limit) <= negative_reduction_limit);
+// The general reduction up to |x| <= 708 scales directly: for |x| <= 708,
+// log2_e*|x| + 0.5 < 1021.94, so k >= -1021. Only x < -708 may need the
+// scaling through 2^-1000.
+constexpr std::int64_t direct_scaling_limit = encoding_of(708.0);
+static_assert(direct_scaling_limit < positive_reduction_limit && direct_scaling_limit < negative_reduction_limit);
+
+HWY_INLINE VI magnitude_of(V x) { return hn::And(hn::BitCast(DI(), x), hn::Set(DI(), INT64_MAX)); }
+
+// The lanes with lowest <= magnitude <= highest (encodings), as one
+// comparison: magnitude - lowest, taken modulo 2^64 and offset by 2^63, is
+// below the offset range's end exactly when it lies in [0, highest - lowest]
+// unsigned.
+template <std::int64_t lowest, std::int64_t highest>
+HWY_INLINE MI magnitudes_within(VI magnitude) {
+    const DI di;
+    constexpr std::uint64_t flip = 0x8000000000000000u;
+    constexpr std::int64_t shifted_start = static_cast<std::int64_t>(flip - static_cast<std::uint64_t>(lowest));
+    constexpr std::int64_t shifted_end = static_cast<std::int64_t>(static_cast<std::uint64_t>(highest - lowest) + 1 + flip);
+    return hn::Lt(hn::Add(magnitude, hn::Set(di, shifted_start)), hn::Set(di, shifted_end));
+}
+
+// Whether every lane of x has lowest <= |x| <= highest.
+template <std::int64_t lowest, std::int64_t highest>
+HWY_INLINE bool all_magnitudes_within(V x) {
+    return hn::AllTrue(DI(), magnitudes_within<lowest, highest>(magnitude_of(x)));
+}
+
+// The regime of every lane (the table above), as masks; beyond is the lanes
+// in none of them. (Out-parameters: SVE's sizeless masks cannot be members
+// of a struct.) A caller that does not use a mask does not pay for it: the
+// comparisons are plain integer operations the compiler drops.
+HWY_INLINE void regime_lanes(V x, M& general, M& one_step, M& no_reduction, M& tiny) {
+    const DI di;
+    const D d;
+    const VI encoding = hn::BitCast(di, x);
+    const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
+    const VI limit = hn::IfThenElse(hn::Lt(encoding, hn::Zero(di)), hn::Set(di, negative_reduction_limit),
+                                    hn::Set(di, positive_reduction_limit));
+    const MI from_one_step = hn::Gt(magnitude, hn::Set(di, one_step_end - 1));
+    const MI from_no_reduction = hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1));
+    general = hn::RebindMask(d, hn::AndNot(hn::Gt(magnitude, limit), from_one_step));
+    one_step = hn::RebindMask(d, hn::AndNot(from_one_step, from_no_reduction));
+    tiny = hn::RebindMask(d, hn::Lt(magnitude, hn::Set(di, tiny_end)));
+    no_reduction = hn::RebindMask(d, hn::AndNot(hn::Lt(magnitude, hn::Set(di, tiny_end)), hn::Not(from_no_reduction)));
+}
 
 // ---------------------------------------------------------------------------
 // The scalar routine's steps, on vectors. The operations are named (Add, Mul,
@@ -128,7 +186,7 @@ HWY_INLINE V32 truncate_to_int32(V t) {
 // Stage 1, the reduction x = k*ln2 + (r_hi - r_lo): t = log2_e*x_scaled +
 // offset is truncated toward zero to k, as in the scalar routine (where the
 // offset is +-0.5), and r = r_hi - r_lo and s = r*r are formed. x_scaled and
-// offset let the mixed path give the other lanes an exact t: the one-step
+// offset let the blended paths give the other lanes an exact t: the one-step
 // lanes (k = +-1) use 0 and +-1, which makes kd*ln2_head and kd*ln2_tail the
 // scalar one-step path's +-ln2_head and +-ln2_tail; lanes of no reduction
 // use 0 and 0.
@@ -179,7 +237,7 @@ HWY_INLINE V add_to_exponent(D d, V y, VI k_lanes) {
     return hn::BitCast(d, hn::Add(hn::BitCast(du, y), hn::ShiftLeft<52>(hn::BitCast(du, k_lanes))));
 }
 
-// The scaling where every lane has k >= -1021 (see fast_lanes).
+// The scaling where every lane has k >= -1021 (see straight_lanes).
 HWY_INLINE V scale_directly(D d, V y, V32 k32) { return add_to_exponent(d, y, hn::PromoteTo(DI(), k32)); }
 
 // The lanes of the general reduction whose k is below -1021, where the
@@ -232,18 +290,64 @@ HWY_INLINE V rounding_offset(D d, V x) {
 
 // The operands with which the lanes of a vector that are not all in the
 // general reduction enter its steps (reduction_stage's x, x_scaled and
-// offset): a general lane with x itself and +-0.5; a one-step lane (k = +-1)
-// with x, x_scaled = 0 and offset = +-1, for which t = +-1 exactly, which
-// makes kd*ln2_head and kd*ln2_tail the scalar one-step path's +-ln2_head and
-// +-ln2_tail; any other lane with 0, 0 and 0, for which every operation is
-// exact and raises no flag.
+// offset):
+//   - a general lane with x, x and +-0.5, as in the scalar routine;
+//   - a one-step lane with x, 0 and +-1: t = +-1 exactly, so kd*ln2_head and
+//     kd*ln2_tail are exactly the scalar one-step path's +-ln2_head and
+//     +-ln2_tail, and k = +-1;
+//   - a lane of no reduction that the caller adds to `reduced` (only under
+//     a symmetric rounding direction: see below) with x, 0 and 0: k = 0;
+//   - any other lane with 0, 0 and 0, for which every operation is exact
+//     and raises no flag; its result is replaced afterwards.
+//
+// Why a lane of no reduction may take the reduction with k = 0, under
+// round-to-nearest and toward zero and under no other direction. With
+// x_scaled = 0 and offset = 0 the reduction computes t = log2_e*0 + 0 = +0,
+// k = 0, kd = +0, r_hi = x - (+0*ln2_head) = x, r_lo = +0*ln2_tail = +0,
+// r = r_hi - r_lo = x and s = r*r = x*x: each exact (x != 0), so no flag,
+// and r, s and therefore c are the scalar routine's for that x. What is left
+// to compare is the scalar routine's no-reduction formula
+//     A = 1 - ((x*c)/(c - 2) - x)
+// with the reduction's
+//     B = 1 - ((r_lo - (r*c)/(2 - c)) - r_hi) = 1 - ((+0 - q) - x),
+//     q = (x*c)/(2 - c),
+// and B's scaling by 2^0, which leaves it as it is. Write o(v) for the
+// rounding of v in the current direction. A direction is symmetric if
+// o(-v) = -o(v) for every v: round-to-nearest (ties to even: the tie rule
+// does not look at the sign) and toward zero are; upward and downward are
+// not, since o_up(-v) = -o_down(v).
+//   1. o(c - 2) = o(-(2 - c)) = -o(2 - c) in a symmetric direction.
+//   2. So (x*c)/(c - 2) rounds o(p / -o(2 - c)) = -o(p / o(2 - c)) = -q,
+//      p = o(x*c): the same product in both.
+//   3. +0 - q = -q exactly (q != 0: |x*c| >= 2^-57 and |2 - c| < 3), so it
+//      raises nothing, and the next operands are the same: o(-q - x) in both.
+//   4. The last subtraction, 1 - that, is then the same operation.
+// Flags: the operations that differ are c - 2 against 2 - c (inexact
+// together, by 1., and never underflow or overflow: 2 - c is in (1.6, 2.4))
+// and the exact ones above; so the flags are the same too. Under upward or
+// downward rounding step 1 fails: o_up(c - 2) = -o_down(2 - c), which
+// differs from -o_up(2 - c) whenever 2 - c is inexact, and so may the
+// quotient and the result: there the lanes of no reduction are evaluated by
+// their own formula (finish_unreduced_lanes). tests/batch_test.cpp checks the
+// identity in all four directions, through the scalar routine's own
+// operation sequence (src/exp_sequence.h), and that the directed directions
+// do break it.
 // (Out-parameters: SVE's sizeless vectors cannot be members of a struct.)
-HWY_INLINE void reduction_operands(D d, V x, M general, M reduced, V& x_reduced, V& x_scaled, V& offset) {
+HWY_INLINE void reduction_operands(D d, V x, M general, M one_step, M reduced, V& x_reduced, V& x_scaled,
+                                   V& offset) {
     const V zero = hn::Zero(d);
     x_reduced = neutral_except(reduced, x, zero);
     x_scaled = neutral_except(general, x, zero);
     offset = neutral_except(general, rounding_offset(d, x),
-                            hn::IfThenElseZero(reduced, hn::CopySign(hn::Set(d, constants::one), x)));
+                            hn::IfThenElseZero(one_step, hn::CopySign(hn::Set(d, constants::one), x)));
+}
+
+// The lanes the reduction evaluates: the general and one-step lanes, and,
+// under a symmetric rounding direction (k_zero_reduction), those of no
+// reduction.
+HWY_INLINE M reduced_lanes(M general, M one_step, M no_reduction, bool k_zero_reduction) {
+    const M reductions = hn::Or(general, one_step);
+    return k_zero_reduction ? hn::Or(reductions, no_reduction) : reductions;
 }
 
 // |x| below about 0.5*ln2 and at least 2^-28: no reduction. Like the
@@ -255,106 +359,153 @@ HWY_INLINE V no_reduction_result(D d, V x, V c) {
     return hn::Sub(hn::Set(d, constants::one), exact_negation_barrier(hn::Sub(quotient, x)));
 }
 
-HWY_INLINE V without_reduction(D d, V x) { return no_reduction_result(d, x, correction(d, x)); }
-
-// A vector whose lanes are not all in the general reduction: each regime
-// present is computed with neutral operands in the other lanes, and blended.
-HWY_NOINLINE V mixed_regimes(D d, V x, VI magnitude, MI negative, MI general) {
+// The lanes of x outside `reduced`, into result, whose other lanes are
+// left as they are: no reduction (where that regime's lanes are not in
+// reduced), tiny, and beyond. Each computation runs on its lanes with
+// neutral operands elsewhere (exact, no flag); the short ones without a
+// branch, since in arrays that have them they come and go from one vector
+// to the next.
+HWY_INLINE V finish_unreduced_lanes(D d, V x, M reduced, V result) {
     const DI di;
+    M general, one_step, no_reduction, tiny;
+    regime_lanes(x, general, one_step, no_reduction, tiny);
+    const V zero = hn::Zero(d);
     const auto lanes = [d](MI m) { return hn::RebindMask(d, m); };
-    const MI tiny = hn::Lt(magnitude, hn::Set(di, tiny_end));
-    const MI up_to_no_reduction = hn::Lt(magnitude, hn::Set(di, no_reduction_end));
-    const MI no_reduction = hn::AndNot(tiny, up_to_no_reduction);
-    const MI one_step = hn::AndNot(up_to_no_reduction, hn::Lt(magnitude, hn::Set(di, one_step_end)));
-    const MI reduced = hn::Or(one_step, general);
-
-    V result = hn::Zero(d);  // complete underflow and -inf stay +0
-    if (!hn::AllFalse(di, reduced)) {
-        V x_reduced, x_scaled, offset;
-        reduction_operands(d, x, lanes(general), lanes(reduced), x_reduced, x_scaled, offset);
-        result = hn::IfThenElse(lanes(reduced), reduce_and_finish(d, x_reduced, x_scaled, offset), result);
+    const M small = hn::AndNot(reduced, no_reduction);
+    if (!hn::AllFalse(d, small)) {
+        const V x_small = neutral_except(small, x, zero);
+        result = hn::IfThenElse(small, no_reduction_result(d, x_small, correction(d, x_small)), result);
     }
-    if (!hn::AllFalse(di, no_reduction)) {
-        const V x_small = neutral_except(lanes(no_reduction), x, hn::Zero(d));
-        result = hn::IfThenElse(lanes(no_reduction), without_reduction(d, x_small), result);
-    }
-    if (!hn::AllFalse(di, tiny)) {
-        // e^x rounds to 1 + x. big_value + x raises inexact for every x != 0,
-        // even where 1 + x is exact; the scalar routine's comparison of the
-        // sum with 1 is always true.
-        const V x_tiny = neutral_except(lanes(tiny), x, hn::Zero(d));
-        evaluate_for_flags(hn::Add(opaque(hn::Set(d, constants::big_value)), x_tiny));
-        result = hn::IfThenElse(lanes(tiny), hn::Add(hn::Set(d, constants::one), x_tiny), result);
-    }
-    const MI beyond = hn::Not(hn::Or(up_to_no_reduction, reduced));
-    if (!hn::AllFalse(di, beyond)) {
-        const VI infinity = hn::Set(di, infinity_encoding);
-        const MI nan = hn::Gt(magnitude, infinity);
-        if (!hn::AllFalse(di, nan)) {
-            // Quieted by the addition, which raises invalid for a signaling NaN.
-            const V x_nan = neutral_except(lanes(nan), x, hn::Zero(d));
-            result = hn::IfThenElse(lanes(nan), hn::Add(x_nan, x_nan), result);
-        }
-        const MI positive_beyond = hn::AndNot(negative, beyond);
-        const MI overflow = hn::And(positive_beyond, hn::Lt(magnitude, infinity));
-        if (!hn::AllFalse(di, overflow)) {
-            // Overflow and inexact; +inf or the largest finite value,
-            // depending on the rounding direction. The other lanes square 1.
-            const V big = neutral_except(lanes(overflow), hn::Set(d, constants::big_value), hn::Set(d, constants::one));
-            result = hn::IfThenElse(lanes(overflow), hn::Mul(big, big), result);
-        }
-        // e^+inf = +inf, with no flag.
-        result = hn::IfThenElse(lanes(hn::And(positive_beyond, hn::Eq(magnitude, infinity))), x, result);
-    }
-    return result;
+    // Tiny: e^x rounds to 1 + x. big_value + x raises inexact for every x != 0,
+    // even where 1 + x is exact; the scalar routine's comparison of the sum
+    // with 1 is always true.
+    const V x_tiny = neutral_except(tiny, x, zero);
+    evaluate_for_flags(hn::Add(opaque(hn::Set(d, constants::big_value)), x_tiny));
+    result = hn::IfThenElse(tiny, hn::Add(hn::Set(d, constants::one), x_tiny), result);
+    // Beyond: NaNs quieted by the addition, which raises invalid for a
+    // signaling one; overflow (overflow and inexact, +inf or the largest
+    // finite value depending on the direction, the other lanes squaring 1);
+    // e^+inf = +inf with no flag; -inf and complete underflow +0, no flag.
+    const VI encoding = hn::BitCast(di, x);
+    const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
+    const VI infinity = hn::Set(di, infinity_encoding);
+    const M beyond = hn::Not(hn::Or(hn::Or(general, one_step), hn::Or(no_reduction, tiny)));
+    const M nan = lanes(hn::Gt(magnitude, infinity));
+    const M positive = lanes(hn::Not(hn::Lt(encoding, hn::Zero(di))));
+    const M overflow = hn::And(hn::And(beyond, positive), lanes(hn::Lt(magnitude, infinity)));
+    const V x_nan = neutral_except(nan, x, zero);
+    const V big = neutral_except(overflow, hn::Set(d, constants::big_value), hn::Set(d, constants::one));
+    V beyond_result = hn::IfThenElse(nan, hn::Add(x_nan, x_nan), hn::IfThenElseZero(overflow, hn::Mul(big, big)));
+    beyond_result = hn::IfThenElse(lanes(hn::Eq(encoding, infinity)), x, beyond_result);
+    return hn::IfThenElse(beyond, beyond_result, result);
 }
 
-// Whether every lane takes the general reduction with k >= -1021, so that
-// the scaling needs no check: 1.5*ln2 <= |x| <= 708. For |x| <= 708,
-// log2_e*|x| + 0.5 < 1021.94, so k >= -1021. Lanes beyond, up to the
-// thresholds, take the general reduction too, through exp_lanes.
-constexpr std::int64_t fast_limit = encoding_of(708.0);
-static_assert(fast_limit < positive_reduction_limit && fast_limit < negative_reduction_limit);
+// The straight path: lanes of the one-step regime, and under a symmetric
+// rounding direction lanes of no reduction, given to the general reduction
+// as they are (x, x, +-0.5), with no blend. Why that gives their bits and
+// flags, in the directions named:
+//
+// k. For |x| in the one-step regime (high word of |x| from 0x3FD62E43 to
+// below 0x3FF0A2B2), log2_e*|x| lies in [0.5 + 1.3e-9, 1.5 - 3.3e-7]; its
+// rounding in any direction moves it by less than 2^-52, so t = log2_e*x +-
+// 0.5 rounds to within (1, 2) in magnitude and truncates to k = +-1, as the
+// scalar one-step path's k. For |x| from 2^-28 to k_zero_straight_end
+// below, log2_e*|x| <= 0.5 - 2e-8 (checked below), so |t| < 1 - 2e-8 and
+// k = 0 (kd = +-0).
+//
+// Bits. With k = +-1, kd*ln2_head and kd*ln2_tail are exactly +-ln2_head
+// and +-ln2_tail, the one-step path's r_hi = x -+ ln2_head and r_lo; with
+// kd = +-0, r_hi = x - (+-0) = x, r_lo = +-0, and +-0 - q = -q: the operands
+// of reduction_operands' k = 0 lanes, which give the no-reduction formula's
+// bits under round-to-nearest and toward zero (the proof there).
+//
+// Flags. The operations the scalar routine does not perform for such a
+// lane are t's product and sum and its conversion, on values between 2^-29
+// and 2: they can raise inexact and nothing else. The lane's own operations
+// raise inexact too, so the call's flags do not change. They do, because
+// its correction c starts with s = r*r (r = x for no reduction) and then
+// s*poly_c5: if r*r is exact, the odd part of s is the square of r's, and
+// poly_c5's odd part has 49 bits (390835970239053 < 2^49), so s*poly_c5 is
+// exact only if r's odd part is 1 or 3 (3^2 * 390835970239053 < 2^53 <=
+// 5^2 * 390835970239053). For a one-step lane, r_hi = x -+ ln2_head is exact
+// (Sterbenz) and a multiple of 2^-54, and ln2_tail's odd part times 2^-84
+// (below); if r = r_hi - r_lo is exact, r's odd part is therefore congruent
+// to -+ that odd part modulo 2^30, which is neither +-1 nor +-3 (checked
+// below): some operation of every one-step lane is inexact. For no
+// reduction, the x = +-2^m and +-3*2^m of the regime are few, and
+// tests/batch_k_zero_test.cpp checks that each of them raises inexact, in
+// every direction.
+constexpr std::int64_t k_zero_straight_end = static_cast<std::int64_t>(constants::k_zero_straight_end);
+static_assert(constants::log2_e * std::bit_cast<double>(k_zero_straight_end) < 0.5 - 0x1p-40);
+static_assert(k_zero_straight_end < no_reduction_end);
+constexpr std::uint64_t ln2_tail_odd_part = 3691024475790907u;
+static_assert(static_cast<double>(ln2_tail_odd_part) * 0x1p-84 == constants::ln2_tail[0] && ln2_tail_odd_part % 2 == 1);
+static_assert([] {
+    constexpr std::uint64_t modulus = std::uint64_t{1} << 30;
+    for (const std::uint64_t odd : {1u, 3u}) {
+        if ((ln2_tail_odd_part + odd) % modulus == 0 || (ln2_tail_odd_part - odd) % modulus == 0) return false;
+    }
+    return true;
+}());
+static_assert(constants::poly_c5 == 390835970239053.0 * 0x1p-73 && 9.0 * 390835970239053.0 < 0x1p53 &&
+              25.0 * 390835970239053.0 > 0x1p53);
 
-// Whether lowest <= |x| <= highest (as encodings) on every lane, as one
-// comparison: magnitude - lowest, taken modulo 2^64 and offset by 2^63, is
-// below the offset range's end exactly when it lies in [0, highest - lowest]
-// unsigned.
-template <std::int64_t lowest, std::int64_t highest>
-HWY_INLINE bool all_magnitudes_within(D d, V x) {
-    const DI di;
-    (void)d;
-    constexpr std::uint64_t flip = 0x8000000000000000u;
-    constexpr std::int64_t shifted_start = static_cast<std::int64_t>(flip - static_cast<std::uint64_t>(lowest));
-    constexpr std::int64_t shifted_end = static_cast<std::int64_t>(static_cast<std::uint64_t>(highest - lowest) + 1 + flip);
-    const VI magnitude = hn::And(hn::BitCast(di, x), hn::Set(di, INT64_MAX));
-    return hn::AllTrue(di, hn::Lt(hn::Add(magnitude, hn::Set(di, shifted_start)), hn::Set(di, shifted_end)));
+// Whether every lane may take the straight path: 0.5*ln2 < |x| <= 708 (the
+// one-step and the general reduction, with direct scaling), and, with
+// k_zero_reduction, 2^-28 <= |x| <= k_zero_straight_end too.
+HWY_INLINE bool straight_lanes(V x, bool k_zero_reduction) {
+    const VI magnitude = magnitude_of(x);
+    const MI reductions = magnitudes_within<no_reduction_end, direct_scaling_limit>(magnitude);
+    if (!k_zero_reduction) {
+        return hn::AllTrue(DI(), reductions);
+    }
+    return hn::AllTrue(DI(), hn::Or(reductions, magnitudes_within<tiny_end, k_zero_straight_end>(magnitude)));
 }
-
-HWY_INLINE bool fast_lanes(D d, V x) { return all_magnitudes_within<one_step_end, fast_limit>(d, x); }
 
 // Whether every lane takes one of the reductions with k >= -1021, or no
 // reduction: 2^-28 <= |x| <= 708.
-HWY_INLINE bool reduced_or_small_lanes(D d, V x) { return all_magnitudes_within<tiny_end, fast_limit>(d, x); }
+HWY_INLINE bool within_reductions_lanes(V x) { return all_magnitudes_within<tiny_end, direct_scaling_limit>(x); }
 
 // Whether every lane takes the no-reduction regime: 2^-28 <= |x| and the
 // high word of |x| at most the one-step regime's lower limit.
-HWY_INLINE bool no_reduction_lanes(D d, V x) { return all_magnitudes_within<tiny_end, no_reduction_end - 1>(d, x); }
+HWY_INLINE bool no_reduction_lanes(V x) { return all_magnitudes_within<tiny_end, no_reduction_end - 1>(x); }
 
-// e^x on every lane, any regimes.
-HWY_INLINE V exp_lanes(D d, V x) {
+// The reduction operands of a vector that within_reductions_lanes accepts:
+// reduction_operands' with fewer operations, since no lane is tiny or
+// beyond. With k_zero_reduction every lane is reduced (x itself); without,
+// the lanes of no reduction are neutral. Returns the reduced lanes.
+HWY_INLINE M within_reductions_operands(D d, V x, bool k_zero_reduction, V& x_reduced, V& x_scaled, V& offset) {
     const DI di;
-    const VI encoding = hn::BitCast(di, x);
-    const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
-    const MI negative = hn::Lt(encoding, hn::Zero(di));
-    const VI limit =
-        hn::IfThenElse(negative, hn::Set(di, negative_reduction_limit), hn::Set(di, positive_reduction_limit));
-    const MI general = hn::AndNot(hn::Gt(magnitude, limit), hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
-    if (HWY_LIKELY(hn::AllTrue(di, general))) {
+    const VI magnitude = magnitude_of(x);
+    const M general = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
+    const M reductions = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1)));
+    const V zero = hn::Zero(d);
+    x_reduced = k_zero_reduction ? x : neutral_except(reductions, x, zero);
+    x_scaled = neutral_except(general, x, zero);
+    // +-0.5 on general lanes, +-1 on one-step lanes, +0 elsewhere.
+    offset = neutral_except(general, rounding_offset(d, x),
+                            hn::IfThenElseZero(reductions, hn::CopySign(hn::Set(d, constants::one), x)));
+    return k_zero_reduction ? hn::RebindMask(d, hn::Eq(magnitude, magnitude)) : reductions;
+}
+
+// e^x on every lane, any regimes, for one vector (the last, partial vector
+// of an array). k_zero_reduction: the rounding direction is symmetric (see
+// reduction_operands).
+HWY_INLINE V exp_lanes(D d, V x, bool k_zero_reduction) {
+    if (straight_lanes(x, k_zero_reduction)) {
         const V reduced = behind_branch(x);
         return reduce_and_finish(d, reduced, reduced, rounding_offset(d, reduced));
     }
-    return mixed_regimes(d, x, magnitude, negative, general);
+    M general, one_step, no_reduction, tiny;
+    regime_lanes(x, general, one_step, no_reduction, tiny);
+    const M reduced = reduced_lanes(general, one_step, no_reduction, k_zero_reduction);
+    V result = hn::Zero(d);
+    if (!hn::AllFalse(d, reduced)) {
+        V x_reduced, x_scaled, offset;
+        reduction_operands(d, x, general, one_step, reduced, x_reduced, x_scaled, offset);
+        result = reduce_and_finish(d, x_reduced, x_scaled, offset);
+    }
+    return hn::AllTrue(d, reduced) ? result : finish_unreduced_lanes(d, x, reduced, result);
 }
 
 }  // namespace
