@@ -19,6 +19,7 @@
 #include "hwy/targets.h"
 
 #include "argument_stream.h"
+#include "exp_constants.h"
 #include "exp_directed_cases.h"
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
@@ -179,8 +180,11 @@ TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
 // mixed in nearly every vector); general arguments with one other argument
 // at positions around the block boundaries (a block that leaves its straight
 // path part way); arrays of values in an interval, which take the other
-// straight paths and the ways between them; arguments just below -708, which the kernel sorts into
-// its group of possibly subnormal results: lanes scaled directly (k = -1021,
+// paths and the ways between them; the kernel's own limits between its paths
+// among general arguments; the arguments of no reduction with odd part 1 or
+// 3, whose flags the straight path must not change; arguments just below
+// -708, which leave the straight path for the blended one and its scaling:
+// lanes scaled directly (k = -1021,
 // above -708.05) beside lanes scaled by 2^-1000 (k <= -1022), with normal
 // results only (above -708.39: no underflow may be raised) and, in the
 // second array, subnormal ones too; and arguments that raise no flag or only invalid
@@ -216,6 +220,41 @@ TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
         for (std::size_t i = 0; i < length; ++i) {
             x[i] = low + (high - low) * static_cast<double>((i * 389) % length) / static_cast<double>(length);
         }
+        arrays.push_back(x);
+    }
+    // The limits of the straight path (k_zero_straight_end, 0.5*ln2, 708)
+    // and of the regimes, their neighbours and their negations, one in every
+    // third element among general arguments, so that they fall in vectors of
+    // every kind.
+    {
+        std::vector<double> limits;
+        const std::uint64_t ends[] = {math_kernel::detail::exp_constants::k_zero_straight_end,
+                                      std::uint64_t{math_kernel::detail::exp_constants::one_step_lower_limit} << 32 | 0xFFFFFFFFu,
+                                      std::uint64_t{math_kernel::detail::exp_constants::one_step_upper_limit} << 32,
+                                      std::uint64_t{math_kernel::detail::exp_constants::tiny_limit} << 32,
+                                      bits_of(708.0)};
+        for (const std::uint64_t end : ends) {
+            for (std::uint64_t b = end - 2; b <= end + 2; ++b) {
+                limits.push_back(from_bits(b));
+                limits.push_back(-from_bits(b));
+            }
+        }
+        std::vector<double> x(length);
+        for (std::size_t i = 0; i < length; ++i) x[i] = i % 3 == 0 ? limits[(i / 3) % limits.size()] : general(i);
+        arrays.push_back(x);
+        for (std::size_t i = 0; i < length; ++i) x[i] = limits[(i * 7) % limits.size()];
+        arrays.push_back(x);
+    }
+    {
+        std::vector<double> powers;
+        for (const double odd : {1.0, 3.0}) {
+            for (double x = odd * 0x1p-28; x < 0.34; x *= 2.0) {
+                powers.push_back(x);
+                powers.push_back(-x);
+            }
+        }
+        std::vector<double> x(length);
+        for (std::size_t i = 0; i < length; ++i) x[i] = powers[i % powers.size()];
         arrays.push_back(x);
     }
     // The first array stays above -708.39, where e^x is normal; the second

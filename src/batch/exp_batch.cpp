@@ -134,10 +134,10 @@ HWY_INLINE bool rounding_is_symmetric() {
 }
 
 // Step 1, the reduction, of one vector into the buffers at element i.
-HWY_INLINE void reduce_into(D d, V x, V x_scaled, V offset, block_buffers& b, std::size_t i) {
+HWY_INLINE void reduce_into(D d, V x, V offset, block_buffers& b, std::size_t i) {
     V r_hi, r_lo, r, s;
     V32 k32;
-    reduction_stage(d, x, x_scaled, offset, r_hi, r_lo, r, s, k32);
+    reduction_stage(d, x, offset, r_hi, r_lo, r, s, k32);
     hn::Store(r_hi, d, b.r_hi + i);
     hn::Store(r_lo, d, b.r_lo + i);
     hn::Store(r, d, b.r + i);
@@ -145,24 +145,14 @@ HWY_INLINE void reduce_into(D d, V x, V x_scaled, V offset, block_buffers& b, st
     hn::StoreU(k32, D32(), b.k + i);
 }
 
-// Step 1 for the block x[0, count), in three loops, each taking the vectors
-// from where the one before stopped, to the end of the block or to the first
-// vector it does not take: straight, within_reductions, blended. The
-// vectors with lanes the reduction does not finish are kept in `unreduced`,
-// with their arguments, for finish_unreduced_block. Returns whether every
-// lane of the block has k >= -1021 (direct scaling).
+// Step 1 for the block x[0, count), in two loops: straight as long as its
+// vectors allow, then blended for the rest of the block. The vectors with
+// lanes the reduction does not finish are kept in `unreduced`, with their
+// arguments, for finish_unreduced_block. Returns whether every lane of the
+// block has k >= -1021 (direct scaling).
 HWY_INLINE bool reduce_block(D d, const double* x, std::size_t count, bool k_zero_reduction, block_buffers& b,
                              unreduced_vectors& unreduced) {
     const std::size_t lanes = hn::Lanes(d);
-    std::size_t kept = 0;
-    // Keeps the vector at i, with a branch: in the arrays that have such
-    // vectors, they tend to be all of them or none.
-    const auto keep_unless = [&](M reduced, V v, std::size_t i) {
-        if (!hn::AllTrue(d, reduced)) {
-            hn::Store(v, d, unreduced.x + kept * lanes);
-            unreduced.at[kept++] = i;
-        }
-    };
     std::size_t i = 0;
     for (; i < count; i += lanes) {
         const V v = hn::LoadU(d, x + i);
@@ -170,29 +160,23 @@ HWY_INLINE bool reduce_block(D d, const double* x, std::size_t count, bool k_zer
             break;
         }
         const V straight = behind_branch(v);
-        reduce_into(d, straight, straight, rounding_offset(d, straight), b, i);
+        reduce_into(d, straight, rounding_offset(d, straight), b, i);
     }
-    for (; i < count; i += lanes) {
-        const V v = hn::LoadU(d, x + i);
-        if (HWY_UNLIKELY(!within_reductions_lanes(v))) {
-            break;
-        }
-        V x_reduced, x_scaled, offset;
-        const M reduced = within_reductions_operands(d, behind_branch(v), k_zero_reduction, x_reduced, x_scaled, offset);
-        reduce_into(d, x_reduced, x_scaled, offset, b, i);
-        keep_unless(reduced, v, i);
-    }
+    std::size_t kept = 0;
     V32 lowest_k = hn::Zero(D32());
     for (; i < count; i += lanes) {
         const V v = hn::LoadU(d, x + i);
-        M general, one_step, no_reduction, tiny;
-        regime_lanes(v, general, one_step, no_reduction, tiny);
-        const M reduced = reduced_lanes(general, one_step, no_reduction, k_zero_reduction);
-        V x_reduced, x_scaled, offset;
-        reduction_operands(d, v, general, one_step, reduced, x_reduced, x_scaled, offset);
-        reduce_into(d, x_reduced, x_scaled, offset, b, i);
+        const M reduced = reduced_lanes(v, k_zero_reduction);
+        V x_reduced, offset;
+        reduction_operands(d, v, reduced, x_reduced, offset);
+        reduce_into(d, x_reduced, offset, b, i);
         lowest_k = hn::Min(lowest_k, hn::LoadU(D32(), b.k + i));
-        keep_unless(reduced, v, i);
+        // Kept with a branch: in the arrays that have such vectors, they
+        // tend to be all of them or none.
+        if (!hn::AllTrue(d, reduced)) {
+            hn::Store(v, d, unreduced.x + kept * lanes);
+            unreduced.at[kept++] = i;
+        }
     }
     unreduced.count = kept;
     return hn::AllFalse(D32(), hn::Lt(lowest_k, hn::Set(D32(), constants::lowest_direct_k)));
@@ -264,9 +248,7 @@ HWY_INLINE void finish_unreduced_block(D d, const unreduced_vectors& unreduced, 
     const std::size_t lanes = hn::Lanes(d);
     for (std::size_t j = 0; j < unreduced.count; ++j) {
         const V v = hn::Load(d, unreduced.x + j * lanes);
-        M general, one_step, no_reduction, tiny;
-        regime_lanes(v, general, one_step, no_reduction, tiny);
-        const M reduced = reduced_lanes(general, one_step, no_reduction, k_zero_reduction);
+        const M reduced = reduced_lanes(v, k_zero_reduction);
         double* at = y + unreduced.at[j];
         hn::StoreU(finish_unreduced_lanes(d, v, reduced, hn::LoadU(d, at)), d, at);
     }

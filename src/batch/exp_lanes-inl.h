@@ -10,16 +10,16 @@
 // the vector width, the instruction set or the other lanes.
 //
 // The scalar routine branches on the argument's regime (regime_lanes below
-// names them). Here a vector whose lanes are not all in one regime is
-// evaluated in two parts: the reduction, on every lane that takes one, with
-// the other lanes given a neutral operand (0, behind a barrier: see
-// neutral_except) for which every operation is exact and raises no flag;
-// then the other regimes, which are short, on their own lanes, again with
-// neutral operands elsewhere (finish_unreduced_lanes). So a vector raises
-// exactly the flags its lanes raise in the scalar routine. Under the
-// symmetric rounding directions the lanes of no reduction take the
-// reduction too, with k = 0: the proof that this gives their bits and
-// flags is at reduction_operands.
+// names them). Here the general reduction also evaluates, with the same
+// operands, the lanes of the one-step regime and, under round-to-nearest
+// and toward zero, most lanes of no reduction (with k = 0): the proof that
+// this gives their bits and flags is at reduced_lanes. A vector with lanes
+// of other regimes is evaluated in two parts: the reduction, on the lanes
+// it takes, with the other lanes given a neutral operand (0, behind a
+// barrier: see neutral_except) for which every operation is exact and
+// raises no flag; then the other regimes, which are short, on their own
+// lanes, again with neutral operands elsewhere (finish_unreduced_lanes). So
+// a vector raises exactly the flags its lanes raise in the scalar routine.
 //
 // The regime is decided by integer comparisons of the magnitude's encoding,
 // which raise no flags, not by floating-point comparisons.
@@ -183,23 +183,20 @@ HWY_INLINE V32 truncate_to_int32(V t) {
 #endif
 }
 
-// Stage 1, the reduction x = k*ln2 + (r_hi - r_lo): t = log2_e*x_scaled +
-// offset is truncated toward zero to k, as in the scalar routine (where the
-// offset is +-0.5), and r = r_hi - r_lo and s = r*r are formed. x_scaled and
-// offset let the blended paths give the other lanes an exact t: the one-step
-// lanes (k = +-1) use 0 and +-1, which makes kd*ln2_head and kd*ln2_tail the
-// scalar one-step path's +-ln2_head and +-ln2_tail; lanes of no reduction
-// use 0 and 0.
-HWY_INLINE void reduction_stage(D d, V x, V x_scaled, V offset, V& r_hi, V& r_lo, V& r, V& s, V32& k32) {
-    const V t = hn::Add(unfused(hn::Mul(hn::Set(d, constants::log2_e), x_scaled)), offset);
+// Stage 1, the reduction x = k*ln2 + (r_hi - r_lo): t = log2_e*x + offset
+// is truncated toward zero to k, as in the scalar routine (where the offset
+// is +-0.5, rounding_offset; neutral lanes have x = 0 and offset 0), and
+// r = r_hi - r_lo and s = r*r are formed.
+HWY_INLINE void reduction_stage(D d, V x, V offset, V& r_hi, V& r_lo, V& r, V& s, V32& k32) {
+    const V t = hn::Add(unfused(hn::Mul(hn::Set(d, constants::log2_e), x)), offset);
     // k: the truncation toward zero to int32, which raises inexact for a
     // fractional t, as the scalar conversion does. It only feeds the final
     // scaling, so it runs beside the arithmetic.
     k32 = truncate_to_int32(t);
     // kd = k as a binary64, taken from t directly by rounding toward zero,
-    // which gives the same value (|t| < 1100; t is never in (-1, 0), so kd is
-    // never -0: on the general path |t| >= 2, the one-step lanes have t = +-1
-    // and the neutral lanes t = +0), raises no flag, and does not wait for the
+    // which gives the same value (|t| < 1100; kd is -0 for t in (-1, 0), the
+    // lanes of no reduction with x < 0, which gives the bits of kd = +0:
+    // see reduced_lanes), raises no flag, and does not wait for the
     // conversion to int32 and back: it is on the critical path.
     const V kd = hn::Trunc(t);
     // kd * ln2_head is exact (ln2_head ends in 21 zero bits), so a fused form
@@ -275,10 +272,10 @@ HWY_INLINE V scale(D d, V y, V32 k32) {
 }
 
 // The three stages and the scaling, for one vector.
-HWY_INLINE V reduce_and_finish(D d, V x, V x_scaled, V offset) {
+HWY_INLINE V reduce_and_finish(D d, V x, V offset) {
     V r_hi, r_lo, r, s;
     V32 k32;
-    reduction_stage(d, x, x_scaled, offset, r_hi, r_lo, r, s, k32);
+    reduction_stage(d, x, offset, r_hi, r_lo, r, s, k32);
     return scale(d, unscaled_result(d, r_hi, r_lo, r, correction_stage(d, r, s)), k32);
 }
 
@@ -288,66 +285,120 @@ HWY_INLINE V rounding_offset(D d, V x) {
     return hn::IfNegativeThenElse(x, hn::Set(d, constants::signed_half[1]), hn::Set(d, constants::signed_half[0]));
 }
 
-// The operands with which the lanes of a vector that are not all in the
-// general reduction enter its steps (reduction_stage's x, x_scaled and
-// offset):
-//   - a general lane with x, x and +-0.5, as in the scalar routine;
-//   - a one-step lane with x, 0 and +-1: t = +-1 exactly, so kd*ln2_head and
-//     kd*ln2_tail are exactly the scalar one-step path's +-ln2_head and
-//     +-ln2_tail, and k = +-1;
-//   - a lane of no reduction that the caller adds to `reduced` (only under
-//     a symmetric rounding direction: see below) with x, 0 and 0: k = 0;
-//   - any other lane with 0, 0 and 0, for which every operation is exact
-//     and raises no flag; its result is replaced afterwards.
+// ---------------------------------------------------------------------------
+// Which lanes the general reduction evaluates as they are (x, x and +-0.5
+// into reduction_stage): the general lanes, as in the scalar routine; the
+// one-step lanes, in every rounding direction; and, under the symmetric
+// directions, the lanes of no reduction with 2^-28 <= |x| <=
+// k_zero_straight_end (0.3466, just below 0.5*ln2). Why they get exactly
+// the scalar routine's bits and flags:
 //
-// Why a lane of no reduction may take the reduction with k = 0, under
-// round-to-nearest and toward zero and under no other direction. With
-// x_scaled = 0 and offset = 0 the reduction computes t = log2_e*0 + 0 = +0,
-// k = 0, kd = +0, r_hi = x - (+0*ln2_head) = x, r_lo = +0*ln2_tail = +0,
-// r = r_hi - r_lo = x and s = r*r = x*x: each exact (x != 0), so no flag,
-// and r, s and therefore c are the scalar routine's for that x. What is left
-// to compare is the scalar routine's no-reduction formula
+// 1. k. For |x| in the one-step regime (high word of |x| from 0x3FD62E43 to
+// below 0x3FF0A2B2), log2_e*|x| lies in [0.5 + 1.3e-9, 1.5 - 3.3e-7]; its
+// rounding in any direction moves it by less than 2^-52, so t = log2_e*x +-
+// 0.5 rounds to within (1, 2) in magnitude and truncates to k = +-1, the
+// scalar one-step path's k. For 2^-28 <= |x| <= k_zero_straight_end,
+// log2_e*|x| <= 0.5 - 2e-8 (checked below), so |t| < 1 and k = 0, kd = +-0.
+//
+// 2. Bits, one step. With kd = +-1, kd*ln2_head and kd*ln2_tail are exactly
+// +-ln2_head and +-ln2_tail: the scalar one-step path's r_hi = x -+ ln2_head
+// and r_lo, and from there the same operations.
+//
+// 3. Bits, no reduction, k = 0. Then r_hi = x - (+-0) = x, r_lo = +-0,
+// r = r_hi - r_lo = x and s = r*r = x*x, each exact but the last, which is
+// the scalar routine's s; so c is its c. What is left to compare is the
+// scalar routine's no-reduction formula
 //     A = 1 - ((x*c)/(c - 2) - x)
 // with the reduction's
-//     B = 1 - ((r_lo - (r*c)/(2 - c)) - r_hi) = 1 - ((+0 - q) - x),
+//     B = 1 - ((r_lo - (r*c)/(2 - c)) - r_hi) = 1 - ((+-0 - q) - x),
 //     q = (x*c)/(2 - c),
 // and B's scaling by 2^0, which leaves it as it is. Write o(v) for the
 // rounding of v in the current direction. A direction is symmetric if
 // o(-v) = -o(v) for every v: round-to-nearest (ties to even: the tie rule
 // does not look at the sign) and toward zero are; upward and downward are
 // not, since o_up(-v) = -o_down(v).
-//   1. o(c - 2) = o(-(2 - c)) = -o(2 - c) in a symmetric direction.
-//   2. So (x*c)/(c - 2) rounds o(p / -o(2 - c)) = -o(p / o(2 - c)) = -q,
+//   a. o(c - 2) = o(-(2 - c)) = -o(2 - c) in a symmetric direction.
+//   b. So (x*c)/(c - 2) rounds to o(p / -o(2 - c)) = -o(p / o(2 - c)) = -q,
 //      p = o(x*c): the same product in both.
-//   3. +0 - q = -q exactly (q != 0: |x*c| >= 2^-57 and |2 - c| < 3), so it
-//      raises nothing, and the next operands are the same: o(-q - x) in both.
-//   4. The last subtraction, 1 - that, is then the same operation.
-// Flags: the operations that differ are c - 2 against 2 - c (inexact
-// together, by 1., and never underflow or overflow: 2 - c is in (1.6, 2.4))
-// and the exact ones above; so the flags are the same too. Under upward or
-// downward rounding step 1 fails: o_up(c - 2) = -o_down(2 - c), which
-// differs from -o_up(2 - c) whenever 2 - c is inexact, and so may the
-// quotient and the result: there the lanes of no reduction are evaluated by
-// their own formula (finish_unreduced_lanes). tests/batch_test.cpp checks the
-// identity in all four directions, through the scalar routine's own
-// operation sequence (src/exp_sequence.h), and that the directed directions
-// do break it.
-// (Out-parameters: SVE's sizeless vectors cannot be members of a struct.)
-HWY_INLINE void reduction_operands(D d, V x, M general, M one_step, M reduced, V& x_reduced, V& x_scaled,
-                                   V& offset) {
-    const V zero = hn::Zero(d);
-    x_reduced = neutral_except(reduced, x, zero);
-    x_scaled = neutral_except(general, x, zero);
-    offset = neutral_except(general, rounding_offset(d, x),
-                            hn::IfThenElseZero(one_step, hn::CopySign(hn::Set(d, constants::one), x)));
+//   c. +-0 - q = -q exactly (q != 0: |x*c| >= 2^-57 and |2 - c| < 3), and
+//      the next operation is o(-q - x) in both.
+//   d. The last subtraction, 1 - that, is then the same operation.
+// Under upward or downward rounding step a fails: o_up(c - 2) =
+// -o_down(2 - c), which differs from -o_up(2 - c) whenever 2 - c is
+// inexact, and so, for some arguments, does the result: there the lanes of
+// no reduction are evaluated by their own formula (finish_unreduced_lanes).
+//
+// 4. Flags. The operations the scalar routine does not perform for such a
+// lane are t's product and sum, its conversion and kd's products with the
+// ln 2 parts, on values between 2^-29 and 2 or exact; and c - 2 against
+// 2 - c (inexact together, by a., in (-2.4, -1.6)). They can raise inexact
+// and nothing else. The lane's own operations raise inexact too, so the
+// call's flags do not change. They do, because the correction c starts
+// with s = r*r (r = x for no reduction) and then s*poly_c5: if r*r is
+// exact, the odd part of s is the square of r's, and poly_c5's odd part has
+// 49 bits, so s*poly_c5 is exact only if r's odd part is 1 or 3 (checked
+// below). For a one-step lane r_hi = x -+ ln2_head is exact (Sterbenz) and
+// a multiple of 2^-54, and ln2_tail is its odd part times 2^-84; if
+// r = r_hi - r_lo is exact, r's odd part is therefore congruent to -+ that
+// odd part modulo 2^30, which is neither +-1 nor +-3 (checked below): some
+// operation of every one-step lane is inexact. Of no reduction, the few
+// x = +-2^m and +-3*2^m of the regime raise inexact too:
+// tests/batch_k_zero_test.cpp checks each, in every direction.
+//
+// The same test checks 1. to 4. on 1.6 million arguments of the two regimes
+// in all four directions, through the scalar routine's own operation
+// sequence (src/exp_sequence.h), and that the directed directions do break
+// 3.
+constexpr std::int64_t k_zero_straight_end = static_cast<std::int64_t>(constants::k_zero_straight_end);
+static_assert(constants::log2_e * std::bit_cast<double>(k_zero_straight_end) < 0.5 - 0x1p-40);
+static_assert(tiny_end < k_zero_straight_end && k_zero_straight_end < no_reduction_end);
+constexpr std::uint64_t ln2_tail_odd_part = 3691024475790907u;
+static_assert(static_cast<double>(ln2_tail_odd_part) * 0x1p-84 == constants::ln2_tail[0] && ln2_tail_odd_part % 2 == 1);
+static_assert([] {
+    constexpr std::uint64_t modulus = std::uint64_t{1} << 30;
+    for (const std::uint64_t odd : {1u, 3u}) {
+        if ((ln2_tail_odd_part + odd) % modulus == 0 || (ln2_tail_odd_part - odd) % modulus == 0) return false;
+    }
+    return true;
+}());
+constexpr double poly_c5_odd_part = 390835970239053.0;
+static_assert(constants::poly_c5 == poly_c5_odd_part * 0x1p-73 && 9.0 * poly_c5_odd_part < 0x1p53 &&
+              25.0 * poly_c5_odd_part > 0x1p53);
+
+// The lanes the reduction evaluates as they are (above): k_zero_reduction
+// says whether the rounding direction is symmetric.
+HWY_INLINE M reduced_lanes(V x, bool k_zero_reduction) {
+    M general, one_step, no_reduction, tiny;
+    regime_lanes(x, general, one_step, no_reduction, tiny);
+    const M reductions = hn::Or(general, one_step);
+    if (!k_zero_reduction) {
+        return reductions;
+    }
+    const MI below_end = hn::Lt(magnitude_of(x), hn::Set(DI(), k_zero_straight_end + 1));
+    return hn::Or(reductions, hn::And(no_reduction, hn::RebindMask(D(), below_end)));
 }
 
-// The lanes the reduction evaluates: the general and one-step lanes, and,
-// under a symmetric rounding direction (k_zero_reduction), those of no
-// reduction.
-HWY_INLINE M reduced_lanes(M general, M one_step, M no_reduction, bool k_zero_reduction) {
-    const M reductions = hn::Or(general, one_step);
-    return k_zero_reduction ? hn::Or(reductions, no_reduction) : reductions;
+// Whether every lane is one of reduced_lanes with direct scaling: 0.5*ln2 <
+// |x| <= 708, or, with k_zero_reduction, 2^-28 <= |x| <= k_zero_straight_end.
+HWY_INLINE bool straight_lanes(V x, bool k_zero_reduction) {
+    const VI magnitude = magnitude_of(x);
+    const MI reductions = magnitudes_within<no_reduction_end, direct_scaling_limit>(magnitude);
+    if (!k_zero_reduction) {
+        return hn::AllTrue(DI(), reductions);
+    }
+    return hn::AllTrue(DI(), hn::Or(reductions, magnitudes_within<tiny_end, k_zero_straight_end>(magnitude)));
+}
+
+// Whether every lane takes the no-reduction regime: 2^-28 <= |x| and the
+// high word of |x| at most the one-step regime's lower limit.
+HWY_INLINE bool no_reduction_lanes(V x) { return all_magnitudes_within<tiny_end, no_reduction_end - 1>(x); }
+
+// reduction_stage's operands for the lanes of `reduced` (x, x and +-0.5),
+// with every other lane neutral (0, 0 and 0: every operation exact, no
+// flag; its result is replaced afterwards).
+HWY_INLINE void reduction_operands(D d, V x, M reduced, V& x_reduced, V& offset) {
+    x_reduced = neutral_except(reduced, x, hn::Zero(d));
+    offset = neutral_except(reduced, rounding_offset(d, x), hn::Zero(d));
 }
 
 // |x| below about 0.5*ln2 and at least 2^-28: no reduction. Like the
@@ -400,110 +451,19 @@ HWY_INLINE V finish_unreduced_lanes(D d, V x, M reduced, V result) {
     return hn::IfThenElse(beyond, beyond_result, result);
 }
 
-// The straight path: lanes of the one-step regime, and under a symmetric
-// rounding direction lanes of no reduction, given to the general reduction
-// as they are (x, x, +-0.5), with no blend. Why that gives their bits and
-// flags, in the directions named:
-//
-// k. For |x| in the one-step regime (high word of |x| from 0x3FD62E43 to
-// below 0x3FF0A2B2), log2_e*|x| lies in [0.5 + 1.3e-9, 1.5 - 3.3e-7]; its
-// rounding in any direction moves it by less than 2^-52, so t = log2_e*x +-
-// 0.5 rounds to within (1, 2) in magnitude and truncates to k = +-1, as the
-// scalar one-step path's k. For |x| from 2^-28 to k_zero_straight_end
-// below, log2_e*|x| <= 0.5 - 2e-8 (checked below), so |t| < 1 - 2e-8 and
-// k = 0 (kd = +-0).
-//
-// Bits. With k = +-1, kd*ln2_head and kd*ln2_tail are exactly +-ln2_head
-// and +-ln2_tail, the one-step path's r_hi = x -+ ln2_head and r_lo; with
-// kd = +-0, r_hi = x - (+-0) = x, r_lo = +-0, and +-0 - q = -q: the operands
-// of reduction_operands' k = 0 lanes, which give the no-reduction formula's
-// bits under round-to-nearest and toward zero (the proof there).
-//
-// Flags. The operations the scalar routine does not perform for such a
-// lane are t's product and sum and its conversion, on values between 2^-29
-// and 2: they can raise inexact and nothing else. The lane's own operations
-// raise inexact too, so the call's flags do not change. They do, because
-// its correction c starts with s = r*r (r = x for no reduction) and then
-// s*poly_c5: if r*r is exact, the odd part of s is the square of r's, and
-// poly_c5's odd part has 49 bits (390835970239053 < 2^49), so s*poly_c5 is
-// exact only if r's odd part is 1 or 3 (3^2 * 390835970239053 < 2^53 <=
-// 5^2 * 390835970239053). For a one-step lane, r_hi = x -+ ln2_head is exact
-// (Sterbenz) and a multiple of 2^-54, and ln2_tail's odd part times 2^-84
-// (below); if r = r_hi - r_lo is exact, r's odd part is therefore congruent
-// to -+ that odd part modulo 2^30, which is neither +-1 nor +-3 (checked
-// below): some operation of every one-step lane is inexact. For no
-// reduction, the x = +-2^m and +-3*2^m of the regime are few, and
-// tests/batch_k_zero_test.cpp checks that each of them raises inexact, in
-// every direction.
-constexpr std::int64_t k_zero_straight_end = static_cast<std::int64_t>(constants::k_zero_straight_end);
-static_assert(constants::log2_e * std::bit_cast<double>(k_zero_straight_end) < 0.5 - 0x1p-40);
-static_assert(k_zero_straight_end < no_reduction_end);
-constexpr std::uint64_t ln2_tail_odd_part = 3691024475790907u;
-static_assert(static_cast<double>(ln2_tail_odd_part) * 0x1p-84 == constants::ln2_tail[0] && ln2_tail_odd_part % 2 == 1);
-static_assert([] {
-    constexpr std::uint64_t modulus = std::uint64_t{1} << 30;
-    for (const std::uint64_t odd : {1u, 3u}) {
-        if ((ln2_tail_odd_part + odd) % modulus == 0 || (ln2_tail_odd_part - odd) % modulus == 0) return false;
-    }
-    return true;
-}());
-static_assert(constants::poly_c5 == 390835970239053.0 * 0x1p-73 && 9.0 * 390835970239053.0 < 0x1p53 &&
-              25.0 * 390835970239053.0 > 0x1p53);
-
-// Whether every lane may take the straight path: 0.5*ln2 < |x| <= 708 (the
-// one-step and the general reduction, with direct scaling), and, with
-// k_zero_reduction, 2^-28 <= |x| <= k_zero_straight_end too.
-HWY_INLINE bool straight_lanes(V x, bool k_zero_reduction) {
-    const VI magnitude = magnitude_of(x);
-    const MI reductions = magnitudes_within<no_reduction_end, direct_scaling_limit>(magnitude);
-    if (!k_zero_reduction) {
-        return hn::AllTrue(DI(), reductions);
-    }
-    return hn::AllTrue(DI(), hn::Or(reductions, magnitudes_within<tiny_end, k_zero_straight_end>(magnitude)));
-}
-
-// Whether every lane takes one of the reductions with k >= -1021, or no
-// reduction: 2^-28 <= |x| <= 708.
-HWY_INLINE bool within_reductions_lanes(V x) { return all_magnitudes_within<tiny_end, direct_scaling_limit>(x); }
-
-// Whether every lane takes the no-reduction regime: 2^-28 <= |x| and the
-// high word of |x| at most the one-step regime's lower limit.
-HWY_INLINE bool no_reduction_lanes(V x) { return all_magnitudes_within<tiny_end, no_reduction_end - 1>(x); }
-
-// The reduction operands of a vector that within_reductions_lanes accepts:
-// reduction_operands' with fewer operations, since no lane is tiny or
-// beyond. With k_zero_reduction every lane is reduced (x itself); without,
-// the lanes of no reduction are neutral. Returns the reduced lanes.
-HWY_INLINE M within_reductions_operands(D d, V x, bool k_zero_reduction, V& x_reduced, V& x_scaled, V& offset) {
-    const DI di;
-    const VI magnitude = magnitude_of(x);
-    const M general = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, one_step_end - 1)));
-    const M reductions = hn::RebindMask(d, hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1)));
-    const V zero = hn::Zero(d);
-    x_reduced = k_zero_reduction ? x : neutral_except(reductions, x, zero);
-    x_scaled = neutral_except(general, x, zero);
-    // +-0.5 on general lanes, +-1 on one-step lanes, +0 elsewhere.
-    offset = neutral_except(general, rounding_offset(d, x),
-                            hn::IfThenElseZero(reductions, hn::CopySign(hn::Set(d, constants::one), x)));
-    return k_zero_reduction ? hn::RebindMask(d, hn::Eq(magnitude, magnitude)) : reductions;
-}
-
 // e^x on every lane, any regimes, for one vector (the last, partial vector
-// of an array). k_zero_reduction: the rounding direction is symmetric (see
-// reduction_operands).
+// of an array). k_zero_reduction: the rounding direction is symmetric.
 HWY_INLINE V exp_lanes(D d, V x, bool k_zero_reduction) {
     if (straight_lanes(x, k_zero_reduction)) {
-        const V reduced = behind_branch(x);
-        return reduce_and_finish(d, reduced, reduced, rounding_offset(d, reduced));
+        const V straight = behind_branch(x);
+        return reduce_and_finish(d, straight, rounding_offset(d, straight));
     }
-    M general, one_step, no_reduction, tiny;
-    regime_lanes(x, general, one_step, no_reduction, tiny);
-    const M reduced = reduced_lanes(general, one_step, no_reduction, k_zero_reduction);
+    const M reduced = reduced_lanes(x, k_zero_reduction);
     V result = hn::Zero(d);
     if (!hn::AllFalse(d, reduced)) {
-        V x_reduced, x_scaled, offset;
-        reduction_operands(d, x, general, one_step, reduced, x_reduced, x_scaled, offset);
-        result = reduce_and_finish(d, x_reduced, x_scaled, offset);
+        V x_reduced, offset;
+        reduction_operands(d, x, reduced, x_reduced, offset);
+        result = reduce_and_finish(d, x_reduced, offset);
     }
     return hn::AllTrue(d, reduced) ? result : finish_unreduced_lanes(d, x, reduced, result);
 }
