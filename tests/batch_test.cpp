@@ -1,7 +1,11 @@
 // The batch library on every instruction set it was compiled for and this CPU
 // runs: the same bits as the scalar routine wherever a value sits in a vector
 // and however the array is cut, the same IEEE flags, and the C++ interface.
-// (The whole argument stream is compared by the batch_identity program.)
+// (The whole argument stream is compared by the batch_identity program, whose
+// source is reproducibility/row/batch_identity.cpp: the batch rows of
+// scripts/batch-matrix build and run it for aarch64 under qemu, without
+// GoogleTest, and it is a CTest of every native configuration too. The
+// identities the kernel's paths rely on are checked by batch_k_zero_test.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
