@@ -60,21 +60,19 @@ void evaluate(const double* x, double* y, std::size_t n) {
 //
 //   path           takes                                 why
 //   straight       from a block's start, the vectors     no blend: the general reduction on the
-//                  whose lanes all have 0.5*ln2 < |x|    arguments as they are (straight_lanes
-//                  <= 708, or (symmetric direction) 2^-28 says why that is exact); blending them
-//                  <= |x| <= 0.3466: the general and     instead costs [-1, 1] 0.86 -> 1.12,
-//                  one-step reductions, k = 0           0.56 -> 0.78
-//   within_        then, while every lane has 2^-28 <=   the lanes of no reduction neutral (or
-//   reductions     |x| <= 708                            k = 0 near 0.5*ln2), with blends of
-//                                                        two masks only
-//   blended        the rest of the block, any regimes    one classification (regime_lanes), the
+//                  whose lanes all have 0.5*ln2 < |x|    arguments as they are (reduced_lanes
+//                  <= 708, or (symmetric direction)      says why that is exact); blending them
+//                  2^-28 <= |x| <= 0.3466: the general,  instead cost [-1, 1] 0.86 -> 1.12 and
+//                  one-step and k = 0 reductions         0.56 -> 0.78
+//   blended        the rest of the block, any regimes    one classification (reduced_lanes), the
 //                                                        reduction with neutral lanes, then the
-//                                                        other regimes after the block; replaced
-//                                                        sorting by regime (stream 3.18 -> 2.83,
-//                                                        2.56 -> 2.15)
+//                                                        other regimes after the block
+//                                                        (finish_unreduced_block); it replaced
+//                                                        sorting by regime at the same cost
+//                                                        (stream 2.56 against 2.50, 1.99 / 1.98)
 //   no_reduction   a block that starts with vectors      no reduction stage, no scaling: [-0.3,
-//                  whose lanes all have 2^-28 <= |x|     0.3] 0.60 against 0.86 straight
-//                  <= 0.5*ln2, while they last
+//                  whose lanes all have 2^-28 <= |x|     0.3] 0.57 / 0.33 against 0.86 / 0.54
+//                  <= 0.5*ln2, while they last           straight
 //   one vector     the last, partial vector              exp_lanes, in a padded buffer
 //
 // The rounding direction is read once per call (rounding_is_symmetric):
