@@ -75,6 +75,11 @@ void evaluate(const double* x, double* y, std::size_t n) {
 //                  <= 0.5*ln2, while they last           straight
 //   one vector     the last, partial vector              exp_lanes, in a padded buffer
 //
+// The straight path tests first whether every lane is general (one range),
+// then whether straight_lanes accepts it (two ranges): for arrays of general
+// arguments the cheaper test saves 3 of the 60 instructions per AVX2 vector
+// (callgrind: 124 412 -> 118 044 in two calls on the general array).
+//
 // The rounding direction is read once per call (rounding_is_symmetric):
 // lanes of no reduction take the reduction, with k = 0, only under the
 // symmetric directions, round-to-nearest and toward zero, where that gives
@@ -143,8 +148,10 @@ HWY_INLINE void reduce_into(D d, V x, V offset, block_buffers& b, std::size_t i)
     hn::StoreU(k32, D32(), b.k + i);
 }
 
-// Step 1 for the block x[0, count), in two loops: straight as long as its
-// vectors allow, then blended for the rest of the block. The vectors with
+// Step 1 for the block x[0, count), in three loops, each from where the one
+// before stopped: straight as long as every lane is general (the cheaper
+// test), then straight as long as straight_lanes allows, then blended for
+// the rest of the block. The vectors with
 // lanes the reduction does not finish are kept in `unreduced`, with their
 // arguments, for finish_unreduced_block. Returns whether every lane of the
 // block has k >= -1021 (direct scaling).
@@ -152,6 +159,14 @@ HWY_INLINE bool reduce_block(D d, const double* x, std::size_t count, bool k_zer
                              unreduced_vectors& unreduced) {
     const std::size_t lanes = hn::Lanes(d);
     std::size_t i = 0;
+    for (; i < count; i += lanes) {
+        const V v = hn::LoadU(d, x + i);
+        if (HWY_UNLIKELY(!general_lanes(v))) {
+            break;
+        }
+        const V general = behind_branch(v);
+        reduce_into(d, general, rounding_offset(d, general), b, i);
+    }
     for (; i < count; i += lanes) {
         const V v = hn::LoadU(d, x + i);
         if (HWY_UNLIKELY(!straight_lanes(v, k_zero_reduction))) {

@@ -378,6 +378,11 @@ HWY_INLINE M reduced_lanes(V x, bool k_zero_reduction) {
     return hn::Or(reductions, hn::And(no_reduction, hn::RebindMask(D(), below_end)));
 }
 
+// Whether every lane takes the general reduction with direct scaling:
+// 1.5*ln2 <= |x| <= 708. A cheaper test than straight_lanes (one range), for
+// the arrays of general arguments.
+HWY_INLINE bool general_lanes(V x) { return all_magnitudes_within<one_step_end, direct_scaling_limit>(x); }
+
 // Whether every lane is one of reduced_lanes with direct scaling: 0.5*ln2 <
 // |x| <= 708, or, with k_zero_reduction, 2^-28 <= |x| <= k_zero_straight_end.
 HWY_INLINE bool straight_lanes(V x, bool k_zero_reduction) {
