@@ -261,9 +261,8 @@ HWY_INLINE void finish_unreduced_block(D d, const unreduced_vectors& unreduced, 
     const std::size_t lanes = hn::Lanes(d);
     for (std::size_t j = 0; j < unreduced.count; ++j) {
         const V v = hn::Load(d, unreduced.x + j * lanes);
-        const M reduced = reduced_lanes(v, k_zero_reduction);
         double* at = y + unreduced.at[j];
-        hn::StoreU(finish_unreduced_lanes(d, v, reduced, hn::LoadU(d, at)), d, at);
+        hn::StoreU(finish_unreduced_lanes(d, v, k_zero_reduction, hn::LoadU(d, at)), d, at);
     }
 }
 

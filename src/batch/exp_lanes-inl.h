@@ -35,6 +35,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "exp_constants.h"
 #include "hwy/highway.h"
@@ -415,45 +416,54 @@ HWY_INLINE V no_reduction_result(D d, V x, V c) {
     return hn::Sub(hn::Set(d, constants::one), exact_negation_barrier(hn::Sub(quotient, x)));
 }
 
-// The lanes of x outside `reduced`, into result, whose other lanes are
-// left as they are: no reduction (where that regime's lanes are not in
-// reduced), tiny, and beyond. Each computation runs on its lanes with
-// neutral operands elsewhere (exact, no flag); the short ones without a
-// branch, since in arrays that have them they come and go from one vector
-// to the next.
-HWY_INLINE V finish_unreduced_lanes(D d, V x, M reduced, V result) {
+// The lanes of x that reduced_lanes leaves out, into result, whose other
+// lanes are left as they are: no reduction (those reduced_lanes leaves out:
+// all of them under the directed roundings, those near 0.5*ln2 under the
+// symmetric ones), tiny, and beyond. Each computation runs on its lanes with
+// neutral operands elsewhere (exact, no flag).
+//
+// The no-reduction formula only where a vector has such lanes. The results
+// of the other regimes are one addition, augend + addend, without a branch
+// (in arrays that have them they come and go from one vector to the next):
+//   tiny        1 + x; and big_value + x for its flag, inexact for every
+//               x != 0, even where 1 + x is exact (the scalar routine's
+//               comparison of that sum with 1 is always true);
+//   NaN         x + x: quiets it, raising invalid for a signaling one;
+//   +inf        x + x = +inf, exact, no flag (the scalar routine returns x);
+//   overflow    largest + largest, the largest finite binary64: overflow
+//               and inexact, and +inf or the largest finite value as the
+//               direction says, which are the flags and results of the
+//               scalar routine's big_value * big_value (an overflowing
+//               result depends only on the direction and the sign);
+//   -inf, complete underflow: 0 + 0 = +0, no flag.
+HWY_INLINE V finish_unreduced_lanes(D d, V x, bool k_zero_reduction, V result) {
     const DI di;
-    M general, one_step, no_reduction, tiny;
-    regime_lanes(x, general, one_step, no_reduction, tiny);
-    const V zero = hn::Zero(d);
     const auto lanes = [d](MI m) { return hn::RebindMask(d, m); };
-    const M small = hn::AndNot(reduced, no_reduction);
+    const VI encoding = hn::BitCast(di, x);
+    const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
+    const V zero = hn::Zero(d);
+    const M small = lanes(k_zero_reduction ? magnitudes_within<k_zero_straight_end + 1, no_reduction_end - 1>(magnitude)
+                                           : magnitudes_within<tiny_end, no_reduction_end - 1>(magnitude));
     if (!hn::AllFalse(d, small)) {
         const V x_small = neutral_except(small, x, zero);
         result = hn::IfThenElse(small, no_reduction_result(d, x_small, correction(d, x_small)), result);
     }
-    // Tiny: e^x rounds to 1 + x. big_value + x raises inexact for every x != 0,
-    // even where 1 + x is exact; the scalar routine's comparison of the sum
-    // with 1 is always true.
+    const VI limit = hn::IfThenElse(hn::Lt(encoding, hn::Zero(di)), hn::Set(di, negative_reduction_limit),
+                                    hn::Set(di, positive_reduction_limit));
+    const M tiny = lanes(hn::Lt(magnitude, hn::Set(di, tiny_end)));
+    const M beyond = lanes(hn::Gt(magnitude, limit));
+    const VI infinity = hn::Set(di, infinity_encoding);
+    const M doubled = lanes(hn::AndNot(hn::Eq(encoding, hn::Set(di, encoding_of(-std::numeric_limits<double>::infinity()))),
+                                       hn::Gt(magnitude, hn::Sub(infinity, hn::Set(di, 1)))));
+    // Signed comparisons of the encoding: only positive finite x exceed the
+    // positive limit and stay below the infinity's encoding.
+    const M overflow = lanes(hn::And(hn::Gt(encoding, hn::Set(di, positive_reduction_limit)), hn::Lt(encoding, infinity)));
+    const V addend = neutral_except(overflow, hn::Set(d, std::numeric_limits<double>::max()),
+                                    hn::IfThenElseZero(hn::Or(tiny, doubled), x));
+    const V augend = neutral_except(tiny, hn::Set(d, constants::one), addend);
     const V x_tiny = neutral_except(tiny, x, zero);
     evaluate_for_flags(hn::Add(opaque(hn::Set(d, constants::big_value)), x_tiny));
-    result = hn::IfThenElse(tiny, hn::Add(hn::Set(d, constants::one), x_tiny), result);
-    // Beyond: NaNs quieted by the addition, which raises invalid for a
-    // signaling one; overflow (overflow and inexact, +inf or the largest
-    // finite value depending on the direction, the other lanes squaring 1);
-    // e^+inf = +inf with no flag; -inf and complete underflow +0, no flag.
-    const VI encoding = hn::BitCast(di, x);
-    const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
-    const VI infinity = hn::Set(di, infinity_encoding);
-    const M beyond = hn::Not(hn::Or(hn::Or(general, one_step), hn::Or(no_reduction, tiny)));
-    const M nan = lanes(hn::Gt(magnitude, infinity));
-    const M positive = lanes(hn::Not(hn::Lt(encoding, hn::Zero(di))));
-    const M overflow = hn::And(hn::And(beyond, positive), lanes(hn::Lt(magnitude, infinity)));
-    const V x_nan = neutral_except(nan, x, zero);
-    const V big = neutral_except(overflow, hn::Set(d, constants::big_value), hn::Set(d, constants::one));
-    V beyond_result = hn::IfThenElse(nan, hn::Add(x_nan, x_nan), hn::IfThenElseZero(overflow, hn::Mul(big, big)));
-    beyond_result = hn::IfThenElse(lanes(hn::Eq(encoding, infinity)), x, beyond_result);
-    return hn::IfThenElse(beyond, beyond_result, result);
+    return hn::IfThenElse(hn::Or(tiny, beyond), hn::Add(augend, addend), result);
 }
 
 // e^x on every lane, any regimes, for one vector (the last, partial vector
@@ -470,7 +480,7 @@ HWY_INLINE V exp_lanes(D d, V x, bool k_zero_reduction) {
         reduction_operands(d, x, reduced, x_reduced, offset);
         result = reduce_and_finish(d, x_reduced, offset);
     }
-    return hn::AllTrue(d, reduced) ? result : finish_unreduced_lanes(d, x, reduced, result);
+    return hn::AllTrue(d, reduced) ? result : finish_unreduced_lanes(d, x, k_zero_reduction, result);
 }
 
 }  // namespace
