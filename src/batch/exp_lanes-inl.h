@@ -9,8 +9,8 @@
 // division is a real division. The bits of a lane therefore do not depend on
 // the vector width, the instruction set or the other lanes.
 //
-// The scalar routine branches on the argument's regime (regime_lanes below
-// names them). Here the general reduction also evaluates, with the same
+// The scalar routine branches on the argument's regime (the table of
+// regimes below). Here the general reduction also evaluates, with the same
 // operands, the lanes of the one-step regime and, under round-to-nearest
 // and toward zero, most lanes of no reduction (with k = 0): the proof that
 // this gives their bits and flags is at reduced_lanes. A vector with lanes
@@ -90,9 +90,11 @@ HWY_INLINE V neutral_except(M mask, V value, V neutral) { return opaque(hn::IfTh
 //                 of its sign
 //   beyond        NaN, infinities, overflow, complete underflow
 //
-// Every path of the kernels classifies lanes with these limits, through
-// regime_lanes (every regime of a vector's lanes) or magnitudes_within (one
-// range, for the straight paths' test that every lane is in it).
+// Every path of the kernels classifies lanes with these limits and no
+// others: reduced_lanes (the lanes the reduction takes), straight_lanes and
+// no_reduction_lanes (whether every lane of a vector is in a path's range)
+// and finish_unreduced_lanes (the regimes of the rest), all through the
+// comparisons below.
 constexpr std::int64_t encoding_of(double v) { return std::bit_cast<std::int64_t>(v); }
 constexpr std::int64_t high_word_limit(std::uint32_t high) { return static_cast<std::int64_t>(high) << 32; }
 
@@ -133,25 +135,6 @@ HWY_INLINE MI magnitudes_within(VI magnitude) {
 template <std::int64_t lowest, std::int64_t highest>
 HWY_INLINE bool all_magnitudes_within(V x) {
     return hn::AllTrue(DI(), magnitudes_within<lowest, highest>(magnitude_of(x)));
-}
-
-// The regime of every lane (the table above), as masks; beyond is the lanes
-// in none of them. (Out-parameters: SVE's sizeless masks cannot be members
-// of a struct.) A caller that does not use a mask does not pay for it: the
-// comparisons are plain integer operations the compiler drops.
-HWY_INLINE void regime_lanes(V x, M& general, M& one_step, M& no_reduction, M& tiny) {
-    const DI di;
-    const D d;
-    const VI encoding = hn::BitCast(di, x);
-    const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
-    const VI limit = hn::IfThenElse(hn::Lt(encoding, hn::Zero(di)), hn::Set(di, negative_reduction_limit),
-                                    hn::Set(di, positive_reduction_limit));
-    const MI from_one_step = hn::Gt(magnitude, hn::Set(di, one_step_end - 1));
-    const MI from_no_reduction = hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1));
-    general = hn::RebindMask(d, hn::AndNot(hn::Gt(magnitude, limit), from_one_step));
-    one_step = hn::RebindMask(d, hn::AndNot(from_one_step, from_no_reduction));
-    tiny = hn::RebindMask(d, hn::Lt(magnitude, hn::Set(di, tiny_end)));
-    no_reduction = hn::RebindMask(d, hn::AndNot(hn::Lt(magnitude, hn::Set(di, tiny_end)), hn::Not(from_no_reduction)));
 }
 
 // ---------------------------------------------------------------------------
@@ -369,14 +352,17 @@ static_assert(constants::poly_c5 == poly_c5_odd_part * 0x1p-73 && 9.0 * poly_c5_
 // The lanes the reduction evaluates as they are (above): k_zero_reduction
 // says whether the rounding direction is symmetric.
 HWY_INLINE M reduced_lanes(V x, bool k_zero_reduction) {
-    M general, one_step, no_reduction, tiny;
-    regime_lanes(x, general, one_step, no_reduction, tiny);
-    const M reductions = hn::Or(general, one_step);
+    const DI di;
+    const VI encoding = hn::BitCast(di, x);
+    const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
+    const VI limit = hn::IfThenElse(hn::Lt(encoding, hn::Zero(di)), hn::Set(di, negative_reduction_limit),
+                                    hn::Set(di, positive_reduction_limit));
+    // The general and one-step regimes: above no reduction, up to the limit.
+    const MI reductions = hn::AndNot(hn::Gt(magnitude, limit), hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1)));
     if (!k_zero_reduction) {
-        return reductions;
+        return hn::RebindMask(D(), reductions);
     }
-    const MI below_end = hn::Lt(magnitude_of(x), hn::Set(DI(), k_zero_straight_end + 1));
-    return hn::Or(reductions, hn::And(no_reduction, hn::RebindMask(D(), below_end)));
+    return hn::RebindMask(D(), hn::Or(reductions, magnitudes_within<tiny_end, k_zero_straight_end>(magnitude)));
 }
 
 // Whether every lane takes the general reduction with direct scaling:
