@@ -231,14 +231,15 @@ HWY_INLINE MI near_subnormal_lanes(VI k_lanes) {
 // operands of one multiplication, operand * factor. Where k is in [-1075,
 // -1022]: y * 2^(k+1000) and 2^-1000, whose product rounds once into the
 // subnormal range, as in the scalar routine. In the other lanes: y * 2^k,
-// scaled directly, and 1, whose product is exact and raises no flag. Both
-// behind the barrier, so that the selection stays before the multiplication
-// (see neutral_except).
+// scaled directly, and 1, whose product is exact and raises no flag. (One
+// scaling, by k plus the offset where it applies.) Both behind the barrier,
+// so that the selection stays before the multiplication (see
+// neutral_except).
 HWY_INLINE void subnormal_scaling_operands(D d, V y, VI k_lanes, MI near_subnormal, V& operand, V& factor) {
     const DI di;
     const M m = hn::RebindMask(d, near_subnormal);
-    const V scaled = add_to_exponent(d, y, hn::Add(k_lanes, hn::Set(di, constants::subnormal_k_offset)));
-    operand = opaque(hn::IfThenElse(m, scaled, add_to_exponent(d, y, k_lanes)));
+    const VI offset = hn::IfThenElseZero(near_subnormal, hn::Set(di, constants::subnormal_k_offset));
+    operand = opaque(add_to_exponent(d, y, hn::Add(k_lanes, offset)));
     factor = opaque(hn::IfThenElse(m, hn::Set(d, constants::two_pow_minus_1000), hn::Set(d, constants::one)));
 }
 
