@@ -66,8 +66,8 @@ void evaluate(const double* x, double* y, std::size_t n) {
 //                  one-step and k = 0 reductions         0.56 -> 0.78
 //   blended        the rest of the block, any regimes    one classification (reduced_lanes), the
 //                                                        reduction with neutral lanes, then the
-//                                                        other regimes after the block
-//                                                        (finish_unreduced_block); it replaced
+//                                                        other regimes in the finishing step
+//                                                        (finish_unreduced_lanes); it replaced
 //                                                        sorting by regime at the same cost
 //                                                        (stream 2.56 against 2.50, 1.99 / 1.98)
 //   no_reduction   a block that starts with vectors      no reduction stage, no scaling: [-0.3,
@@ -99,15 +99,15 @@ struct block_buffers {
     HWY_ALIGN double r[block_elements];
     HWY_ALIGN double s_then_c[block_elements];  // s = r*r, then the correction c
     HWY_ALIGN std::int32_t k[block_elements];
+    // Per vector of the blended loop: whether it has lanes the reduction
+    // does not finish (at most block_elements / lanes are used).
+    bool unreduced[block_elements];
 };
 
-// The vectors of a block that hold lanes the reduction does not finish:
-// their arguments, their places in the block and the lanes the reduction
-// did finish.
-struct unreduced_vectors {
-    HWY_ALIGN double x[block_elements];
-    std::size_t at[block_elements];  // at most block_elements / lanes are used
-    std::size_t count = 0;           // vectors
+// What the reduction loops found in a block.
+struct reduced_block {
+    bool direct_scaling;       // every lane has k >= -1021
+    std::size_t blended_from;  // the first element the blended loop took (count if none)
 };
 
 // Whether the current rounding direction is symmetric, o(-v) = -o(v):
@@ -151,12 +151,10 @@ HWY_INLINE void reduce_into(D d, V x, V offset, block_buffers& b, std::size_t i)
 // Step 1 for the block x[0, count), in three loops, each from where the one
 // before stopped: straight as long as every lane is general (the cheaper
 // test), then straight as long as straight_lanes allows, then blended for
-// the rest of the block. The vectors with
-// lanes the reduction does not finish are kept in `unreduced`, with their
-// arguments, for finish_unreduced_block. Returns whether every lane of the
-// block has k >= -1021 (direct scaling).
-HWY_INLINE bool reduce_block(D d, const double* x, std::size_t count, bool k_zero_reduction, block_buffers& b,
-                             unreduced_vectors& unreduced) {
+// the rest of the block, marking the vectors with lanes the reduction does
+// not finish (b.unreduced).
+HWY_INLINE reduced_block reduce_block(D d, const double* x, std::size_t count, bool k_zero_reduction,
+                                      block_buffers& b) {
     const std::size_t lanes = hn::Lanes(d);
     std::size_t i = 0;
     for (; i < count; i += lanes) {
@@ -175,7 +173,7 @@ HWY_INLINE bool reduce_block(D d, const double* x, std::size_t count, bool k_zer
         const V straight = behind_branch(v);
         reduce_into(d, straight, rounding_offset(d, straight), b, i);
     }
-    std::size_t kept = 0;
+    const std::size_t blended_from = i;
     V32 lowest_k = hn::Zero(D32());
     for (; i < count; i += lanes) {
         const V v = hn::LoadU(d, x + i);
@@ -184,15 +182,9 @@ HWY_INLINE bool reduce_block(D d, const double* x, std::size_t count, bool k_zer
         reduction_operands(d, v, reduced, x_reduced, offset);
         reduce_into(d, x_reduced, offset, b, i);
         lowest_k = hn::Min(lowest_k, hn::LoadU(D32(), b.k + i));
-        // Kept with a branch: in the arrays that have such vectors, they
-        // tend to be all of them or none.
-        if (!hn::AllTrue(d, reduced)) {
-            hn::Store(v, d, unreduced.x + kept * lanes);
-            unreduced.at[kept++] = i;
-        }
+        b.unreduced[i / lanes] = !hn::AllTrue(d, reduced);
     }
-    unreduced.count = kept;
-    return hn::AllFalse(D32(), hn::Lt(lowest_k, hn::Set(D32(), constants::lowest_direct_k)));
+    return {hn::AllFalse(D32(), hn::Lt(lowest_k, hn::Set(D32(), constants::lowest_direct_k))), blended_from};
 }
 
 // Steps 2 and 3: the correction of every reduced vector, in place of s;
@@ -212,8 +204,17 @@ HWY_INLINE bool reduce_block(D d, const double* x, std::size_t count, bool k_zer
 // measured), whose cost grows with the work in flight around it, and in the
 // finishing loop dozens of operations of other vectors are. It is each
 // lane's last operation, so doing it later changes no result and no flag.
-template <bool direct_scaling>
-HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& b, double* y) {
+//
+// With blended, the vectors the blended loop marked get the results of
+// their other lanes (finish_unreduced_lanes) in the same step, before the
+// store: from x,
+// which still holds them (where y is x, the element is written only here).
+// Those lanes were neutral in the reduction, with k = 0 and a factor of 1,
+// so the multiplication after the loop leaves their results as they are
+// (exactly, and without a flag: their NaNs are quiet by then).
+template <bool direct_scaling, bool blended>
+HWY_INLINE void correct_and_finish_block(D d, const double* x, std::size_t count, reduced_block blocks,
+                                         bool k_zero_reduction, block_buffers& b, double* y) {
     const std::size_t lanes = hn::Lanes(d);
     const D32 d32;
     const auto correct = [&](std::size_t i) {
@@ -223,17 +224,21 @@ HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& 
         const V e_r = unscaled_result(d, hn::Load(d, b.r_hi + i), hn::Load(d, b.r_lo + i), hn::Load(d, b.r + i),
                                       hn::Load(d, b.s_then_c + i));
         const V32 k32 = hn::LoadU(d32, b.k + i);
+        V result;
         if (direct_scaling) {
-            hn::StoreU(scale_directly(d, e_r, k32), d, y + i);
+            result = scale_directly(d, e_r, k32);
         } else {
             // The operands of the last multiplication: the operand into y,
             // the factor in place of r_lo, which this vector no longer needs.
             const VI k_lanes = hn::PromoteTo(DI(), k32);
-            V operand, factor;
-            subnormal_scaling_operands(d, e_r, k_lanes, near_subnormal_lanes(k_lanes), operand, factor);
-            hn::StoreU(operand, d, y + i);
+            V factor;
+            subnormal_scaling_operands(d, e_r, k_lanes, near_subnormal_lanes(k_lanes), result, factor);
             hn::Store(factor, d, b.r_lo + i);
         }
+        if (blended && i >= blocks.blended_from && b.unreduced[i / lanes]) {
+            result = finish_unreduced_lanes(d, hn::LoadU(d, x + i), k_zero_reduction, result);
+        }
+        hn::StoreU(result, d, y + i);
     };
     const std::size_t lag = HWY_MIN(count, finish_lag_vectors * lanes);
     std::size_t i = 0;
@@ -251,18 +256,6 @@ HWY_INLINE void correct_and_finish_block(D d, std::size_t count, block_buffers& 
         for (i = 0; i < count; i += lanes) {
             hn::StoreU(hn::Mul(hn::LoadU(d, y + i), hn::Load(d, b.r_lo + i)), d, y + i);
         }
-    }
-}
-
-// The lanes the reduction did not finish, into y, which holds the block's
-// results from the finishing step (the neutral lanes' among them, which
-// are replaced here).
-HWY_INLINE void finish_unreduced_block(D d, const unreduced_vectors& unreduced, bool k_zero_reduction, double* y) {
-    const std::size_t lanes = hn::Lanes(d);
-    for (std::size_t j = 0; j < unreduced.count; ++j) {
-        const V v = hn::Load(d, unreduced.x + j * lanes);
-        double* at = y + unreduced.at[j];
-        hn::StoreU(finish_unreduced_lanes(d, v, k_zero_reduction, hn::LoadU(d, at)), d, at);
     }
 }
 
@@ -295,7 +288,6 @@ void evaluate(const double* x, double* y, std::size_t n) {
     const std::size_t whole = n / lanes * lanes;
     const bool k_zero_reduction = rounding_is_symmetric();
     block_buffers b;
-    unreduced_vectors unreduced;
     for (std::size_t i = 0; i < whole;) {
         const std::size_t count = HWY_MIN(block_elements, whole - i);
         const std::size_t unreduced_run = evaluate_no_reduction_block(d, x + i, y + i, count, b);
@@ -303,12 +295,14 @@ void evaluate(const double* x, double* y, std::size_t n) {
             i += unreduced_run;
             continue;
         }
-        if (reduce_block(d, x + i, count, k_zero_reduction, b, unreduced)) {
-            correct_and_finish_block<true>(d, count, b, y + i);
+        const reduced_block reduced = reduce_block(d, x + i, count, k_zero_reduction, b);
+        if (reduced.blended_from == count) {  // straight throughout, so direct scaling
+            correct_and_finish_block<true, false>(d, x + i, count, reduced, k_zero_reduction, b, y + i);
+        } else if (reduced.direct_scaling) {
+            correct_and_finish_block<true, true>(d, x + i, count, reduced, k_zero_reduction, b, y + i);
         } else {
-            correct_and_finish_block<false>(d, count, b, y + i);
+            correct_and_finish_block<false, true>(d, x + i, count, reduced, k_zero_reduction, b, y + i);
         }
-        finish_unreduced_block(d, unreduced, k_zero_reduction, y + i);
         i += count;
     }
     if (whole < n) {
