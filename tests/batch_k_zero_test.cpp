@@ -1,10 +1,12 @@
 // The identities the batch kernel relies on when it gives lanes of other
 // regimes to the reduction (src/batch/exp_lanes-inl.h has the proofs):
-// - reduction_operands: under round-to-nearest and toward zero, the
-//   reduction's operations on x_scaled = 0 and offset = 0 give exactly the
+// - reduced_lanes, point 3. of the proof: under round-to-nearest and toward
+//   zero, the reduction's operations with k = 0 (kd = 0) give exactly the
 //   bits and the flags of the scalar routine's no-reduction formula; under
 //   upward and downward rounding they do not, which is why the kernel reads
 //   the direction and evaluates those lanes by their own formula there;
+// - the blended path's form of the same, t = log2_e*x + 0 truncated (kd = +-0),
+//   gives those bits and flags too under the symmetric directions;
 // - straight_lanes: the general reduction on the arguments as they are
 //   (t = log2_e*x +- 0.5, truncated) gives the one-step regime's bits and
 //   flags in every direction, and the no-reduction regime's up to
@@ -76,6 +78,20 @@ evaluation general_reduction(double x) {
     return {bits_of(y), std::fetestexcept(watched)};
 }
 
+// The blended path's form for such a lane: t = log2_e*x + 0, truncated
+// (k = 0, kd = +0 or -0 with the sign of x).
+evaluation reduced_with_zero_offset(double x) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    using layout = detail::portable_layout<detail::run_time_barriers>;
+    const double t = detail::run_time_barriers::opaque(constants::log2_e * x) + detail::run_time_barriers::opaque(0.0);
+    const auto k = layout::truncate_and_convert(t);
+    const double kd = detail::run_time_barriers::opaque(__builtin_trunc(t));  // the kernel's kd, -0 for x < 0
+    const double r_hi = detail::run_time_barriers::opaque(x - kd * constants::ln2_head[0]);
+    const double r_lo = detail::run_time_barriers::opaque(kd * constants::ln2_tail[0]);
+    volatile double y = detail::approximate_and_scale<machine>(r_hi, r_lo, k.k_lanes);
+    return {bits_of(y), std::fetestexcept(watched)};
+}
+
 evaluation scalar_routine(double x) {
     std::feclearexcept(FE_ALL_EXCEPT);
     volatile double y = __ieee754_exp(x);
@@ -130,6 +146,13 @@ TEST_P(KZeroReduction, MatchesTheNoReductionFormulaExactlyUnderSymmetricRounding
         const evaluation expected = scalar_routine(x);
         const evaluation reduced = reduced_with_k_zero(x);
         const bool same = expected.bits == reduced.bits && expected.flags == reduced.flags;
+        if (symmetric) {
+            const evaluation zero_offset = reduced_with_zero_offset(x);
+            ASSERT_TRUE(zero_offset.bits == expected.bits && zero_offset.flags == expected.flags)
+                << hex(bits_of(x)) << ": " << hex(expected.bits) << " " << flag_names(expected.flags)
+                << " by the formula, " << hex(zero_offset.bits) << " " << flag_names(zero_offset.flags)
+                << " by the reduction with offset 0";
+        }
         differing += same ? 0 : 1;
         if (symmetric) {
             ASSERT_TRUE(same) << hex(bits_of(x)) << ": " << hex(expected.bits) << " " << flag_names(expected.flags)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cfenv>
 #include <cstring>
+#include <type_traits>
 
 #include "batch/batch_targets.h"
 #include "math_kernel.h"
@@ -107,6 +108,7 @@ struct block_buffers {
 // What the reduction loops found in a block.
 struct reduced_block {
     bool direct_scaling;       // every lane has k >= -1021
+    bool own_formula;          // directed rounding, and lanes of no reduction in the blended loop
     std::size_t blended_from;  // the first element the blended loop took (count if none)
 };
 
@@ -175,16 +177,21 @@ HWY_INLINE reduced_block reduce_block(D d, const double* x, std::size_t count, b
     }
     const std::size_t blended_from = i;
     V32 lowest_k = hn::Zero(D32());
+    M own_formula = hn::RebindMask(d, hn::Lt(hn::Zero(DI()), hn::Zero(DI())));  // none yet
     for (; i < count; i += lanes) {
         const V v = hn::LoadU(d, x + i);
-        const M reduced = reduced_lanes(v, k_zero_reduction);
+        const M reduced = reduced_lanes(v);
         V x_reduced, offset;
         reduction_operands(d, v, reduced, x_reduced, offset);
         reduce_into(d, x_reduced, offset, b, i);
         lowest_k = hn::Min(lowest_k, hn::LoadU(D32(), b.k + i));
+        if (!k_zero_reduction) {
+            own_formula = hn::Or(own_formula, own_formula_lanes(v));
+        }
         b.unreduced[i / lanes] = !hn::AllTrue(d, reduced);
     }
-    return {hn::AllFalse(D32(), hn::Lt(lowest_k, hn::Set(D32(), constants::lowest_direct_k))), blended_from};
+    return {hn::AllFalse(D32(), hn::Lt(lowest_k, hn::Set(D32(), constants::lowest_direct_k))),
+            !hn::AllFalse(d, own_formula), blended_from};
 }
 
 // Steps 2 and 3: the correction of every reduced vector, in place of s;
@@ -205,6 +212,9 @@ HWY_INLINE reduced_block reduce_block(D d, const double* x, std::size_t count, b
 // finishing loop dozens of operations of other vectors are. It is each
 // lane's last operation, so doing it later changes no result and no flag.
 //
+// With own_formula (directed roundings only), the lanes of no reduction in
+// the blended part take their own formula in stage 3 (unscaled_result with
+// own_formula).
 // With blended, the vectors the blended loop marked get the results of
 // their other lanes (finish_unreduced_lanes) in the same step, before the
 // store: from x,
@@ -212,7 +222,7 @@ HWY_INLINE reduced_block reduce_block(D d, const double* x, std::size_t count, b
 // Those lanes were neutral in the reduction, with k = 0 and a factor of 1,
 // so the multiplication after the loop leaves their results as they are
 // (exactly, and without a flag: their NaNs are quiet by then).
-template <bool direct_scaling, bool blended>
+template <bool direct_scaling, bool blended, bool own_formula>
 HWY_INLINE void correct_and_finish_block(D d, const double* x, std::size_t count, reduced_block blocks,
                                          bool k_zero_reduction, block_buffers& b, double* y) {
     const std::size_t lanes = hn::Lanes(d);
@@ -221,8 +231,11 @@ HWY_INLINE void correct_and_finish_block(D d, const double* x, std::size_t count
         hn::Store(correction_stage(d, hn::Load(d, b.r + i), hn::Load(d, b.s_then_c + i)), d, b.s_then_c + i);
     };
     const auto finish = [&](std::size_t i) {
-        const V e_r = unscaled_result(d, hn::Load(d, b.r_hi + i), hn::Load(d, b.r_lo + i), hn::Load(d, b.r + i),
-                                      hn::Load(d, b.s_then_c + i));
+        const V r_hi = hn::Load(d, b.r_hi + i), r_lo = hn::Load(d, b.r_lo + i), r = hn::Load(d, b.r + i);
+        const V c = hn::Load(d, b.s_then_c + i);
+        const V e_r = own_formula && i >= blocks.blended_from
+                          ? unscaled_result(d, r_hi, r_lo, r, c, own_formula_lanes(hn::LoadU(d, x + i)))
+                          : unscaled_result(d, r_hi, r_lo, r, c);
         const V32 k32 = hn::LoadU(d32, b.k + i);
         V result;
         if (direct_scaling) {
@@ -236,7 +249,7 @@ HWY_INLINE void correct_and_finish_block(D d, const double* x, std::size_t count
             hn::Store(factor, d, b.r_lo + i);
         }
         if (blended && i >= blocks.blended_from && b.unreduced[i / lanes]) {
-            result = finish_unreduced_lanes(d, hn::LoadU(d, x + i), k_zero_reduction, result);
+            result = finish_unreduced_lanes(d, hn::LoadU(d, x + i), result);
         }
         hn::StoreU(result, d, y + i);
     };
@@ -296,12 +309,18 @@ void evaluate(const double* x, double* y, std::size_t n) {
             continue;
         }
         const reduced_block reduced = reduce_block(d, x + i, count, k_zero_reduction, b);
+        const auto finish = [&](auto direct_scaling, auto blended, auto own_formula) {
+            correct_and_finish_block<direct_scaling(), blended(), own_formula()>(d, x + i, count, reduced,
+                                                                               k_zero_reduction, b, y + i);
+        };
+        using yes = std::true_type;
+        using no = std::false_type;
         if (reduced.blended_from == count) {  // straight throughout, so direct scaling
-            correct_and_finish_block<true, false>(d, x + i, count, reduced, k_zero_reduction, b, y + i);
-        } else if (reduced.direct_scaling) {
-            correct_and_finish_block<true, true>(d, x + i, count, reduced, k_zero_reduction, b, y + i);
+            finish(yes(), no(), no());
+        } else if (reduced.own_formula) {
+            reduced.direct_scaling ? finish(yes(), yes(), yes()) : finish(no(), yes(), yes());
         } else {
-            correct_and_finish_block<false, true>(d, x + i, count, reduced, k_zero_reduction, b, y + i);
+            reduced.direct_scaling ? finish(yes(), yes(), no()) : finish(no(), yes(), no());
         }
         i += count;
     }

@@ -209,6 +209,22 @@ HWY_INLINE V unscaled_result(D d, V r_hi, V r_lo, V r, V c) {
     return hn::Sub(hn::Set(d, constants::one), exact_negation_barrier(hn::Sub(hn::Sub(r_lo, q), r_hi)));
 }
 
+// Stage 3 where the lanes of `own_formula` are lanes of no reduction that
+// went through the reduction with k = 0 (r_hi = r = x, r_lo = +-0; see
+// reduced_lanes) and take their own formula, 1 - (x*c/(c - 2) - x): the
+// divisor's subtraction has its operands swapped on those lanes, and the
+// quotient goes to the last two operations as it is instead of through
+// r_lo - q. (r_lo - q = -q is still computed there, exactly: no flag.)
+// Every other lane performs unscaled_result's operations.
+HWY_INLINE V unscaled_result(D d, V r_hi, V r_lo, V r, V c, M own_formula) {
+    const V two = hn::Set(d, constants::two);
+    const V minuend = neutral_except(own_formula, c, two);
+    const V subtrahend = neutral_except(own_formula, two, c);
+    const V q = exact_negation_barrier(hn::Div(hn::Mul(r, c), hn::Sub(minuend, subtrahend)));
+    const V first = hn::IfThenElse(own_formula, q, hn::Sub(r_lo, q));
+    return hn::Sub(hn::Set(d, constants::one), exact_negation_barrier(hn::Sub(first, r_hi)));
+}
+
 // y * 2^k through the exponent field: adding k*2^52 to the encoding modulo
 // 2^64, which is the scalar routine's 32-bit addition of k*2^20 to the high
 // word modulo 2^32 (the low word of the addend is 0, and the shift keeps the
@@ -350,20 +366,29 @@ constexpr double poly_c5_odd_part = 390835970239053.0;
 static_assert(constants::poly_c5 == poly_c5_odd_part * 0x1p-73 && 9.0 * poly_c5_odd_part < 0x1p53 &&
               25.0 * poly_c5_odd_part > 0x1p53);
 
-// The lanes the reduction evaluates as they are (above): k_zero_reduction
-// says whether the rounding direction is symmetric.
-HWY_INLINE M reduced_lanes(V x, bool k_zero_reduction) {
+// The lanes the blended path gives to the reduction: the general and
+// one-step regimes, with their offset +-0.5 (above), and the lanes of no
+// reduction, with offset 0. Those have |t| = |log2_e*x| < 0.51, so k = 0
+// and kd = +-0 in every direction, and r_hi = r = x, r_lo = +-0, s = x*x
+// and c exactly as in 3. above; t and its conversion raise at most
+// inexact, which these lanes raise anyway (4. above). Under a symmetric
+// direction they then finish as the others do (3. above: with offset 0,
+// the lanes near 0.5*ln2 that the straight path leaves out have k = 0
+// too); under the directed ones they take their own formula in stage 3
+// (own_formula_lanes, unscaled_result with own_formula).
+HWY_INLINE M reduced_lanes(V x) {
     const DI di;
     const VI encoding = hn::BitCast(di, x);
     const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
     const VI limit = hn::IfThenElse(hn::Lt(encoding, hn::Zero(di)), hn::Set(di, negative_reduction_limit),
                                     hn::Set(di, positive_reduction_limit));
-    // The general and one-step regimes: above no reduction, up to the limit.
-    const MI reductions = hn::AndNot(hn::Gt(magnitude, limit), hn::Gt(magnitude, hn::Set(di, no_reduction_end - 1)));
-    if (!k_zero_reduction) {
-        return hn::RebindMask(D(), reductions);
-    }
-    return hn::RebindMask(D(), hn::Or(reductions, magnitudes_within<tiny_end, k_zero_straight_end>(magnitude)));
+    return hn::RebindMask(D(), hn::AndNot(hn::Gt(magnitude, limit), hn::Gt(magnitude, hn::Set(di, tiny_end - 1))));
+}
+
+// The lanes of no reduction, which take their own formula in stage 3 under
+// the directed roundings.
+HWY_INLINE M own_formula_lanes(V x) {
+    return hn::RebindMask(D(), magnitudes_within<tiny_end, no_reduction_end - 1>(magnitude_of(x)));
 }
 
 // Whether every lane takes the general reduction with direct scaling:
@@ -386,12 +411,14 @@ HWY_INLINE bool straight_lanes(V x, bool k_zero_reduction) {
 // high word of |x| at most the one-step regime's lower limit.
 HWY_INLINE bool no_reduction_lanes(V x) { return all_magnitudes_within<tiny_end, no_reduction_end - 1>(x); }
 
-// reduction_stage's operands for the lanes of `reduced` (x, x and +-0.5),
-// with every other lane neutral (0, 0 and 0: every operation exact, no
-// flag; its result is replaced afterwards).
+// reduction_stage's operands for the lanes of `reduced` (x, and +-0.5 or,
+// for the lanes of no reduction, 0), with every other lane neutral (0 and
+// 0: every operation exact, no flag; its result is replaced afterwards).
 HWY_INLINE void reduction_operands(D d, V x, M reduced, V& x_reduced, V& offset) {
+    const DI di;
+    const M reductions = hn::RebindMask(d, hn::Gt(magnitude_of(x), hn::Set(di, no_reduction_end - 1)));
     x_reduced = neutral_except(reduced, x, hn::Zero(d));
-    offset = neutral_except(reduced, rounding_offset(d, x), hn::Zero(d));
+    offset = neutral_except(hn::And(reduced, reductions), rounding_offset(d, x), hn::Zero(d));
 }
 
 // |x| below about 0.5*ln2 and at least 2^-28: no reduction. Like the
@@ -403,15 +430,11 @@ HWY_INLINE V no_reduction_result(D d, V x, V c) {
     return hn::Sub(hn::Set(d, constants::one), exact_negation_barrier(hn::Sub(quotient, x)));
 }
 
-// The lanes of x that reduced_lanes leaves out, into result, whose other
-// lanes are left as they are: no reduction (those reduced_lanes leaves out:
-// all of them under the directed roundings, those near 0.5*ln2 under the
-// symmetric ones), tiny, and beyond. Each computation runs on its lanes with
-// neutral operands elsewhere (exact, no flag).
-//
-// The no-reduction formula only where a vector has such lanes. The results
-// of the other regimes are one addition, augend + addend, without a branch
-// (in arrays that have them they come and go from one vector to the next):
+// The lanes of x that reduced_lanes leaves out, tiny and beyond, into
+// result, whose other lanes are left as they are. Their results are one
+// addition, augend + addend, with neutral operands elsewhere (exact, no
+// flag) and without a branch (in arrays that have them they come and go
+// from one vector to the next):
 //   tiny        1 + x; and big_value + x for its flag, inexact for every
 //               x != 0, even where 1 + x is exact (the scalar routine's
 //               comparison of that sum with 1 is always true);
@@ -423,18 +446,12 @@ HWY_INLINE V no_reduction_result(D d, V x, V c) {
 //               scalar routine's big_value * big_value (an overflowing
 //               result depends only on the direction and the sign);
 //   -inf, complete underflow: 0 + 0 = +0, no flag.
-HWY_INLINE V finish_unreduced_lanes(D d, V x, bool k_zero_reduction, V result) {
+HWY_INLINE V finish_unreduced_lanes(D d, V x, V result) {
     const DI di;
     const auto lanes = [d](MI m) { return hn::RebindMask(d, m); };
     const VI encoding = hn::BitCast(di, x);
     const VI magnitude = hn::And(encoding, hn::Set(di, INT64_MAX));
     const V zero = hn::Zero(d);
-    const M small = lanes(k_zero_reduction ? magnitudes_within<k_zero_straight_end + 1, no_reduction_end - 1>(magnitude)
-                                           : magnitudes_within<tiny_end, no_reduction_end - 1>(magnitude));
-    if (!hn::AllFalse(d, small)) {
-        const V x_small = neutral_except(small, x, zero);
-        result = hn::IfThenElse(small, no_reduction_result(d, x_small, correction(d, x_small)), result);
-    }
     const VI limit = hn::IfThenElse(hn::Lt(encoding, hn::Zero(di)), hn::Set(di, negative_reduction_limit),
                                     hn::Set(di, positive_reduction_limit));
     const M tiny = lanes(hn::Lt(magnitude, hn::Set(di, tiny_end)));
@@ -460,14 +477,19 @@ HWY_INLINE V exp_lanes(D d, V x, bool k_zero_reduction) {
         const V straight = behind_branch(x);
         return reduce_and_finish(d, straight, rounding_offset(d, straight));
     }
-    const M reduced = reduced_lanes(x, k_zero_reduction);
+    const M reduced = reduced_lanes(x);
     V result = hn::Zero(d);
     if (!hn::AllFalse(d, reduced)) {
-        V x_reduced, offset;
+        V x_reduced, offset, r_hi, r_lo, r, s;
+        V32 k32;
         reduction_operands(d, x, reduced, x_reduced, offset);
-        result = reduce_and_finish(d, x_reduced, offset);
+        reduction_stage(d, x_reduced, offset, r_hi, r_lo, r, s, k32);
+        const V c = correction_stage(d, r, s);
+        const V e_r = k_zero_reduction ? unscaled_result(d, r_hi, r_lo, r, c)
+                                       : unscaled_result(d, r_hi, r_lo, r, c, own_formula_lanes(x));
+        result = scale(d, e_r, k32);
     }
-    return hn::AllTrue(d, reduced) ? result : finish_unreduced_lanes(d, x, k_zero_reduction, result);
+    return hn::AllTrue(d, reduced) ? result : finish_unreduced_lanes(d, x, result);
 }
 
 }  // namespace
