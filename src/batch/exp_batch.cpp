@@ -65,12 +65,16 @@ void evaluate(const double* x, double* y, std::size_t n) {
 //                  <= 708, or (symmetric direction)      says why that is exact); blending them
 //                  2^-28 <= |x| <= 0.3466: the general,  instead cost [-1, 1] 0.86 -> 1.12 and
 //                  one-step and k = 0 reductions         0.56 -> 0.78
-//   blended        the rest of the block, any regimes    one classification (reduced_lanes), the
-//                                                        reduction with neutral lanes, then the
-//                                                        other regimes in the finishing step
-//                                                        (finish_unreduced_lanes); it replaced
-//                                                        sorting by regime at the same cost
-//                                                        (stream 2.56 against 2.50, 1.99 / 1.98)
+//   blended        the rest of the block, any regimes    one classification (reduced_lanes): the
+//                                                        reduction on every lane but tiny and
+//                                                        beyond ones, which are neutral there and
+//                                                        get their results in the finishing step
+//                                                        (finish_unreduced_lanes); under directed
+//                                                        rounding the lanes of no reduction take
+//                                                        their own formula there. Replaced sorting
+//                                                        by regime: stream 2.80 -> 2.09, 2.12 ->
+//                                                        1.54; [-1, 1] rounding upward 0.99 ->
+//                                                        about 0.9 (AVX-512)
 //   no_reduction   a block that starts with vectors      no reduction stage, no scaling: [-0.3,
 //                  whose lanes all have 2^-28 <= |x|     0.3] 0.57 / 0.33 against 0.86 / 0.54
 //                  <= 0.5*ln2, while they last           straight
