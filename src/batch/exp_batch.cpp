@@ -61,8 +61,9 @@ void evaluate(const double* x, double* y, std::size_t n) {
 //
 //   path           takes                                 why
 //   straight       from a block's start, the vectors     no blend: the general reduction on the
-//                  whose lanes all have 0.5*ln2 < |x|    arguments as they are (reduced_lanes
-//                  <= 708, or (symmetric direction)      says why that is exact); blending them
+//                  whose lanes all have 0.5*ln2 < |x|    arguments as they are (exp_lanes-inl.h,
+//                  <= 708, or (symmetric direction)      the proof before reduced_lanes, says
+//                                                        why that is exact); blending them
 //                  2^-28 <= |x| <= 0.3466: the general,  instead cost [-1, 1] 0.86 -> 1.12 and
 //                  one-step and k = 0 reductions         0.56 -> 0.78
 //   blended        the rest of the block, any regimes    one classification (reduced_lanes): the
@@ -86,10 +87,10 @@ void evaluate(const double* x, double* y, std::size_t n) {
 // (callgrind: 124 412 -> 118 044 in two calls on the general array).
 //
 // The rounding direction is read once per call (rounding_is_symmetric):
-// lanes of no reduction take the reduction, with k = 0, only under the
+// lanes of no reduction finish as reduced lanes with k = 0 only under the
 // symmetric directions, round-to-nearest and toward zero, where that gives
-// their bits and flags (the proofs: reduction_operands and straight_lanes,
-// exp_lanes-inl.h).
+// their bits and flags (the proof before reduced_lanes, exp_lanes-inl.h);
+// under the directed ones they take their own formula.
 
 // Elements per block: a whole number of vectors on every target (the lane
 // counts are powers of two up to 32), 2 KiB per buffer.

@@ -327,7 +327,8 @@ HWY_INLINE V rounding_offset(D d, V x) {
 // Under upward or downward rounding step a fails: o_up(c - 2) =
 // -o_down(2 - c), which differs from -o_up(2 - c) whenever 2 - c is
 // inexact, and so, for some arguments, does the result: there the lanes of
-// no reduction are evaluated by their own formula (finish_unreduced_lanes).
+// no reduction take their own formula in stage 3 (unscaled_result with
+// own_formula), after the same k = 0 reduction.
 //
 // 4. Flags. The operations the scalar routine does not perform for such a
 // lane are t's product and sum, its conversion and kd's products with the
