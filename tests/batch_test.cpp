@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "batch/batch_targets.h"  // before Highway: the library's set of targets
+#if defined(__x86_64__)
+#include <immintrin.h>  // _mm_getcsr, _mm_setcsr
+#endif
 #include "hwy/highway.h"
 #include "hwy/targets.h"
 
@@ -160,6 +163,34 @@ TEST_P(BatchOnTarget, LeavesTheEnvironmentAlone) {
 
 // In place: each element replaced by the bits the scalar routine gives, on
 // edge arguments and on a long run of general ones (the pipelined path).
+#if defined(__x86_64__)
+// The kernel reads the rounding direction from the register its arithmetic
+// follows, the MXCSR, not from the x87 control word: with only the MXCSR
+// set to upward (as _MM_SET_ROUNDING_MODE does), arguments of no reduction
+// must still get their upward bits, which the k = 0 reduction gives only
+// most of them (batch_k_zero_test: about 1 in 2000 differs). Every other
+// element is 0, so that every vector takes the blended path.
+TEST_P(BatchOnTarget, FollowsTheRoundingDirectionOfTheVectorUnit) {
+    forced_target target(GetParam());
+    std::vector<double> x(200000), y(x.size()), expected(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double u = static_cast<double>(math_kernel::verification::mix64(i) >> 11) * 0x1p-53;
+        x[i] = i % 2 == 0 ? 0.0 : -0.34 + 0.68 * u;
+    }
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr((saved & ~0x6000u) | 0x4000u);  // upward, in the MXCSR only
+    for (std::size_t i = 0; i < x.size(); ++i) expected[i] = __ieee754_exp(x[i]);
+    __ieee754_exp_batch(x.data(), y.data(), x.size());
+    _mm_setcsr(saved);
+    std::size_t upward_differs = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(hex(bits_of(y[i])), hex(bits_of(expected[i]))) << "x = " << hex(bits_of(x[i]));
+        upward_differs += bits_of(expected[i]) != bits_of(__ieee754_exp(x[i])) ? 1 : 0;
+    }
+    EXPECT_GT(upward_differs, 0u);  // the direction was in force
+}
+#endif
+
 TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
     forced_target target(GetParam());
     std::vector<double> values;
