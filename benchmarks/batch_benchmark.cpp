@@ -1,8 +1,10 @@
 // Throughput of e^x over an array: __ieee754_exp_batch with the instruction
 // set chosen at run time and with each compiled x86 instruction set forced,
-// against the scalar routine in a loop and against peers that evaluate four
-// lanes per call by other methods (glibc's libmvec AVX2 exp, SLEEF's
-// Sleef_expd4_u10avx2), with glibc's scalar exp as a reference point.
+// against the scalar routine in a loop and against peers that evaluate a
+// whole vector per call by other methods, at each width the kernel has:
+// glibc's libmvec (_ZGVbN2v_exp, _ZGVdN4v_exp, _ZGVeN8v_exp) and SLEEF's
+// 1-ulp class (Sleef_expd2_u10sse4, Sleef_expd4_u10avx2,
+// Sleef_expd8_u10avx512f), with glibc's scalar exp as a reference point.
 //
 // Every benchmark evaluates the same arguments into a second array, of two
 // sizes. 4096 elements: 32 KiB in and 32 KiB out, which stay in L2 (the L1
@@ -11,16 +13,22 @@
 // the scalar figures of the two binaries can be compared). 10^6 elements:
 // 8 MB each way, beyond L2, so that the memory traffic is included.
 //
-// Two kinds of array (and, of 4096 elements only, two that take one part of
-// the mixed arrays' work each, see above_fast_arguments, and four of values
-// in intervals, see interval_arguments):
+// The arrays as users pass them, each of both sizes (see user_arrays):
 // - general: 1.04 <= |x| < 700 with random signs (path_arguments.h), the
-//   general reduction on every lane, so every vector takes the kernel's
-//   straight path;
-// - mixed: the verification stream's first arguments (random encodings,
+//   general reduction on every lane;
+// - unit: uniform in [-1, 1] (no reduction and the one-step reduction in
+//   nearly every vector);
+// - decay: uniform in [-10, 0] (mostly the general reduction, with one-step
+//   and small values);
+// - softmax: logits drawn from a normal distribution of sigma 3, minus
+//   their maximum (mostly the general reduction, one 0);
+// - mixed: 60 % general, 10 % each of |x| < 2^-28, subnormal results,
+//   overflow and NaNs, in random order;
+// - stream: the verification stream's first arguments (random encodings,
 //   NaNs and arguments beyond the thresholds, and every regime with its
-//   limits), so nearly every vector mixes regimes and the kernel sorts its
-//   blocks by regime.
+//   limits).
+// Of 4096 elements only, arrays that take one part of the kernel's work
+// each (see above_fast_arguments) and two more intervals.
 //
 // Each reports ns/elem (nanoseconds per element, the figure scripts/bench-batch
 // compares) and items_per_second. op_latency.cpp, in the same binary,
@@ -46,11 +54,16 @@
 #include <string>
 #include <vector>
 
-// The peers' four-lane AVX2 functions. Declared here because sleef.h declares
-// its __m256d functions only when the translation unit itself is compiled for
-// AVX; only the loops below, compiled for AVX2, call them.
-extern "C" __m256d _ZGVdN4v_exp(__m256d);          // glibc libmvec, 4 lanes, AVX2
-extern "C" __m256d Sleef_expd4_u10avx2(__m256d);   // SLEEF, 1-ulp class, AVX2
+// The peers' vector functions. Declared here because sleef.h declares its
+// vector functions only when the translation unit itself is compiled for
+// their instruction set; only the loops below, compiled for it, call them.
+// (SLEEF's SSE4 function it does declare, returning const __m128d: see
+// sleef_sse4.)
+extern "C" __m128d _ZGVbN2v_exp(__m128d);             // glibc libmvec, 2 lanes, SSE4
+extern "C" __m256d _ZGVdN4v_exp(__m256d);             // glibc libmvec, 4 lanes, AVX2
+extern "C" __m512d _ZGVeN8v_exp(__m512d);             // glibc libmvec, 8 lanes, AVX-512
+extern "C" __m256d Sleef_expd4_u10avx2(__m256d);      // SLEEF, 1-ulp class, AVX2
+extern "C" __m512d Sleef_expd8_u10avx512f(__m512d);   // SLEEF, 1-ulp class, AVX-512
 
 namespace {
 
@@ -60,7 +73,7 @@ using math_kernel::benchmarks::unary_function;
 // each way, beyond L2: the figures include the memory traffic).
 constexpr std::size_t small_array = math_kernel::benchmarks::arguments_per_path;  // 4096
 constexpr std::size_t large_array = 1000000;
-static_assert(small_array % 4 == 0 && large_array % 4 == 0, "the four-lane peers take whole vectors");
+static_assert(small_array % 8 == 0 && large_array % 8 == 0, "the peers take whole vectors of up to 8 lanes");
 
 std::vector<double> general_arguments(std::size_t count) {
     for (const auto& info : math_kernel::benchmarks::paths) {
@@ -107,10 +120,50 @@ std::vector<double> interval_arguments(double low, double high, std::size_t coun
     return arguments;
 }
 
-std::vector<double> mixed_arguments(std::size_t count) {
+std::vector<double> stream_arguments(std::size_t count) {
     std::vector<double> arguments(count);
     for (std::size_t i = 0; i < count; ++i) {
         arguments[i] = std::bit_cast<double>(math_kernel::verification::stream_argument_bits(i));
+    }
+    return arguments;
+}
+
+// Uniform in [0, 1) from the index, with a seed per array.
+double unit_uniform(std::uint64_t seed, std::size_t i) {
+    return static_cast<double>(math_kernel::verification::mix64(seed ^ i) >> 11) * 0x1p-53;
+}
+
+// Softmax logits: normal with sigma 3 (Box-Muller), minus the array's
+// maximum, so that the largest argument is 0 and the rest negative.
+std::vector<double> softmax_arguments(std::size_t count) {
+    std::vector<double> arguments(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double u = 1.0 - unit_uniform(0x510E527FADE682D1u, i);  // (0, 1]
+        const double v = unit_uniform(0x9B05688C2B3E6C1Fu, i);
+        arguments[i] = 3.0 * std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+    }
+    double largest = arguments[0];
+    for (double x : arguments) largest = x > largest ? x : largest;
+    for (double& x : arguments) x -= largest;
+    return arguments;
+}
+
+// 60 % general arguments (1.04 <= |x| < 700, random signs), 10 % each of
+// |x| < 2^-28, subnormal results (-745.13 < x <= -709.79), overflow
+// (709.79 < x < 1000) and quiet NaNs, in random order.
+std::vector<double> mixed_arguments(std::size_t count) {
+    std::vector<double> arguments(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double u = unit_uniform(0x1F83D9ABFB41BD6Bu, i);
+        const std::uint64_t kind = math_kernel::verification::mix64(0x5BE0CD19137E2179u ^ i) % 10;
+        const double sign = (math_kernel::verification::mix64(0xCBBB9D5DC1059ED8u ^ i) & 1) != 0 ? -1.0 : 1.0;
+        switch (kind) {
+            case 0: arguments[i] = sign * (0x1p-60 + u * 0x1p-29); break;
+            case 1: arguments[i] = -(709.79 + u * (745.13 - 709.79)); break;
+            case 2: arguments[i] = 709.79 + u * (1000.0 - 709.79); break;
+            case 3: arguments[i] = std::bit_cast<double>(0x7FF8000000000000u | (std::bit_cast<std::uint64_t>(u) & 0x0007FFFFFFFFFFFFu)); break;
+            default: arguments[i] = sign * (1.04 + u * (700.0 - 1.04)); break;
+        }
     }
     return arguments;
 }
@@ -154,33 +207,60 @@ void batch(benchmark::State& state, std::int64_t target, std::vector<double> arg
     set_counters(state, arguments.size());
 }
 
-using vector_function = __m256d (*)(__m256d);
-
-__attribute__((target("avx2"))) __attribute__((noinline)) void four_lane_pass(vector_function f, const double* x,
-                                                                              double* y, std::size_t n) {
-    for (std::size_t i = 0; i < n; i += 4) {
-        _mm256_storeu_pd(y + i, f(_mm256_loadu_pd(x + i)));
+// A peer's vector function in a loop over the array, one vector per call;
+// called through a pointer read from a volatile, like the scalar peers.
+// Each width's loop is compiled for its instruction set.
+#define MATH_KERNEL_PEER_PASS(name, target_name, vector, lanes, load, store)                                   \
+    __attribute__((target(target_name))) __attribute__((noinline)) void name(vector (*f)(vector), const double* x, \
+                                                                             double* y, std::size_t n) {           \
+        for (std::size_t i = 0; i < n; i += lanes) {                                                               \
+            store(y + i, f(load(x + i)));                                                                          \
+        }                                                                                                          \
     }
-}
+MATH_KERNEL_PEER_PASS(two_lane_pass, "sse4.2", __m128d, 2, _mm_loadu_pd, _mm_storeu_pd)
+MATH_KERNEL_PEER_PASS(four_lane_pass, "avx2", __m256d, 4, _mm256_loadu_pd, _mm256_storeu_pd)
+MATH_KERNEL_PEER_PASS(eight_lane_pass, "avx512f", __m512d, 8, _mm512_loadu_pd, _mm512_storeu_pd)
+#undef MATH_KERNEL_PEER_PASS
 
-// A peer's four-lane AVX2 function in a loop over the array, 4 elements per
-// call; called through a pointer read from a volatile, like the scalar peers.
-void four_lane_loop(benchmark::State& state, vector_function f_static, std::vector<double> arguments) {
-    if (!__builtin_cpu_supports("avx2")) {
-        state.SkipWithError("this CPU does not support AVX2");
+template <class Vector>
+void vector_loop(benchmark::State& state, const char* cpu_feature, bool supported, void (*pass)(Vector (*)(Vector), const double*, double*, std::size_t),
+                 Vector (*f_static)(Vector), std::vector<double> arguments) {
+    if (!supported) {
+        state.SkipWithError((std::string("this CPU does not support ") + cpu_feature).c_str());
         for (auto _ : state) {
         }
         return;
     }
-    volatile vector_function hidden = f_static;
-    const vector_function f = hidden;
+    Vector (*volatile hidden)(Vector) = f_static;
+    Vector (*const f)(Vector) = hidden;
     std::vector<double> results(arguments.size());
     for (auto _ : state) {
-        four_lane_pass(f, arguments.data(), results.data(), arguments.size());
+        pass(f, arguments.data(), results.data(), arguments.size());
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(results.data());
     set_counters(state, arguments.size());
+}
+
+// sleef.h's SSE4 function returns const __m128d, a distinct function type
+// in C++ with the same calling convention (as peers.h does for the scalar
+// one).
+__m128d (*sleef_sse4())(__m128d) { return reinterpret_cast<__m128d (*)(__m128d)>(&Sleef_expd2_u10sse4); }
+
+// The peers of each width, as benchmarks of an array.
+void register_peers(const std::string& prefix, const std::vector<double>& arguments) {
+    benchmark::RegisterBenchmark((prefix + "libmvec_sse4").c_str(), vector_loop<__m128d>, "sse4.2", __builtin_cpu_supports("sse4.2") != 0, &two_lane_pass,
+                                 &_ZGVbN2v_exp, arguments);
+    benchmark::RegisterBenchmark((prefix + "sleef_sse4_u10").c_str(), vector_loop<__m128d>, "sse4.2", __builtin_cpu_supports("sse4.2") != 0, &two_lane_pass,
+                                 sleef_sse4(), arguments);
+    benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), vector_loop<__m256d>, "avx2", __builtin_cpu_supports("avx2") != 0, &four_lane_pass,
+                                 &_ZGVdN4v_exp, arguments);
+    benchmark::RegisterBenchmark((prefix + "sleef_avx2_u10").c_str(), vector_loop<__m256d>, "avx2", __builtin_cpu_supports("avx2") != 0, &four_lane_pass,
+                                 &Sleef_expd4_u10avx2, arguments);
+    benchmark::RegisterBenchmark((prefix + "libmvec_avx512").c_str(), vector_loop<__m512d>, "avx512f",
+                                 __builtin_cpu_supports("avx512f") != 0, &eight_lane_pass, &_ZGVeN8v_exp, arguments);
+    benchmark::RegisterBenchmark((prefix + "sleef_avx512_u10").c_str(), vector_loop<__m512d>, "avx512f",
+                                 __builtin_cpu_supports("avx512f") != 0, &eight_lane_pass, &Sleef_expd8_u10avx512f, arguments);
 }
 
 struct target_case {
@@ -188,17 +268,30 @@ struct target_case {
     std::int64_t target;
 };
 
+struct named_array {
+    std::string name;
+    std::vector<double> arguments;
+};
+
+// The arrays as users pass them, of both sizes (the larger named with the
+// suffix _1e6).
+std::vector<named_array> user_arrays() {
+    std::vector<named_array> arrays;
+    for (const std::size_t size : {small_array, large_array}) {
+        const std::string suffix = size == large_array ? "_1e6" : "";
+        arrays.push_back({"general" + suffix, general_arguments(size)});
+        arrays.push_back({"unit" + suffix, interval_arguments(-1.0, 1.0, size)});
+        arrays.push_back({"decay" + suffix, interval_arguments(-10.0, 0.0, size)});
+        arrays.push_back({"softmax" + suffix, softmax_arguments(size)});
+        arrays.push_back({"mixed" + suffix, mixed_arguments(size)});
+        arrays.push_back({"stream" + suffix, stream_arguments(size)});
+    }
+    return arrays;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const struct {
-        const char* name;
-        std::vector<double> arguments;
-    } arrays[] = {{"general", general_arguments(small_array)},
-                  {"mixed", mixed_arguments(small_array)},
-                  {"general_1e6", general_arguments(large_array)},
-                  {"mixed_1e6", mixed_arguments(large_array)}};
-
     // The library's instruction sets on x86 (batch_targets.h); a set this
     // compiler did not build is not registered.
     std::vector<target_case> targets{{"batch_dispatch", 0}};
@@ -212,44 +305,36 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    for (const auto& array : arrays) {
-        const std::string prefix = std::string("batch/") + array.name + "/";
-        benchmark::RegisterBenchmark((prefix + "math_kernel_loop").c_str(), scalar_loop,
-                                     static_cast<unary_function>(&__ieee754_exp), array.arguments);
-        benchmark::RegisterBenchmark((prefix + "libm_loop").c_str(), scalar_loop,
-                                     static_cast<unary_function>(&::exp), array.arguments);
+    for (const auto& array : user_arrays()) {
+        const std::string prefix = "batch/" + array.name + "/";
+        // The scalar loops on the general and the stream arrays only: they
+        // are the reference points of the goals, not peers of a width.
+        if (array.name.rfind("general", 0) == 0 || array.name.rfind("stream", 0) == 0) {
+            benchmark::RegisterBenchmark((prefix + "math_kernel_loop").c_str(), scalar_loop,
+                                         static_cast<unary_function>(&__ieee754_exp), array.arguments);
+            benchmark::RegisterBenchmark((prefix + "libm_loop").c_str(), scalar_loop,
+                                         static_cast<unary_function>(&::exp), array.arguments);
+        }
         for (const auto& t : targets) {
             benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments);
         }
-        benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), four_lane_loop, &_ZGVdN4v_exp,
-                                     array.arguments);
-        benchmark::RegisterBenchmark((prefix + "sleef_avx2_u10").c_str(), four_lane_loop, &Sleef_expd4_u10avx2,
-                                     array.arguments);
+        register_peers(prefix, array.arguments);
     }
-    // The parts of the mixed arrays' work, and arrays of values in intervals,
-    // for the batch kernels, the scalar loop and libmvec.
-    const struct {
-        const char* name;
-        std::vector<double> arguments;
-    } parts[] = {{"above_fast", above_fast_arguments(small_array)},
-                 {"subnormal", subnormal_arguments(small_array)},
-                 {"small", interval_arguments(-0.3, 0.3, small_array)},
-                 {"unit", interval_arguments(-1.0, 1.0, small_array)},
-                 {"decay", interval_arguments(-10.0, 0.0, small_array)},
-                 {"wide", interval_arguments(-30.0, 30.0, small_array)},
-                 // [-1, 1] as the npm package's benchmark (scripts/bench-js) passes it.
-                 {"unit_1e6", interval_arguments(-1.0, 1.0, large_array)}};
+    // The parts of the mixed arrays' work, and two more arrays of values in
+    // intervals, for the batch kernels and libmvec's AVX2 function.
+    const named_array parts[] = {{"above_fast", above_fast_arguments(small_array)},
+                                 {"subnormal", subnormal_arguments(small_array)},
+                                 {"small", interval_arguments(-0.3, 0.3, small_array)},
+                                 {"wide", interval_arguments(-30.0, 30.0, small_array)}};
     for (const auto& array : parts) {
-        const std::string prefix = std::string("batch/") + array.name + "/";
-        benchmark::RegisterBenchmark((prefix + "math_kernel_loop").c_str(), scalar_loop,
-                                     static_cast<unary_function>(&__ieee754_exp), array.arguments);
+        const std::string prefix = "batch/" + array.name + "/";
         for (const auto& t : targets) {
             if (t.target != HWY_SCALAR) {
                 benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments);
             }
         }
-        benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), four_lane_loop, &_ZGVdN4v_exp,
-                                     array.arguments);
+        benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), vector_loop<__m256d>, "avx2", __builtin_cpu_supports("avx2") != 0, &four_lane_pass,
+                                     &_ZGVdN4v_exp, array.arguments);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -92,6 +92,10 @@ constexpr std::uint32_t one_step_lower_limit = 0x3FD62E42;   // 0.5 * ln2
 constexpr std::uint32_t tiny_limit = 0x3E300000;             // 2^-28
 constexpr std::int32_t lowest_direct_k = -1021;              // below: scale through 2^-1000
 constexpr std::int32_t subnormal_k_offset = 1000;
+// Up to this |x| (encoding; 0.346573576..., just below 0.5*ln2) the batch
+// kernels may give a no-reduction argument to the general reduction, whose
+// k is then 0 (src/batch/exp_lanes-inl.h, straight_lanes, says why).
+constexpr std::uint64_t k_zero_straight_end = 0x3FD62E42F0000000u;
 
 }  // namespace math_kernel::detail::exp_constants
 

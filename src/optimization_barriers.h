@@ -1,18 +1,13 @@
 // Optimisation barriers: a value passes through unchanged, but the optimiser
 // can no longer see where it came from. They are what keeps each binary64
 // operation of the routine a separate operation, rounded by itself, when the
-// compiler's options would let it fuse, negate or fold them. The scalar
-// routine and the batch kernels use the same ones, on doubles and on whole
-// vectors.
+// compiler's options would let it fuse, negate or fold them. These are the
+// scalar routine's, on doubles; the batch kernels' barriers on whole vectors
+// are in src/batch/vector_barriers-inl.h, with the same names and reasons.
 //
 // The empty asm emits no instruction: the value stays in the register it is
 // in. Unknown targets fall back to a round trip through memory, which is
 // slower but still correct.
-//
-// The scalar part is an ordinary header. The vector part is compiled once per
-// instruction set, as Highway's -inl.h files are: include this header after
-// hwy/highway.h in a file that foreach_target.h includes, and the barriers for
-// hn::Vec appear in math_kernel::batch::HWY_NAMESPACE.
 
 #ifndef MATH_KERNEL_OPTIMIZATION_BARRIERS_H
 #define MATH_KERNEL_OPTIMIZATION_BARRIERS_H
@@ -80,98 +75,3 @@ struct run_time_barriers {
 }  // namespace math_kernel::detail
 
 #endif  // MATH_KERNEL_OPTIMIZATION_BARRIERS_H
-
-// ---------------------------------------------------------------------------
-// Whole SIMD vectors, once per Highway target (the per-target include guard is
-// Highway's convention).
-#if defined(HWY_NAMESPACE) && (defined(MATH_KERNEL_VECTOR_BARRIERS_H_) == defined(HWY_TARGET_TOGGLE))
-#ifdef MATH_KERNEL_VECTOR_BARRIERS_H_
-#undef MATH_KERNEL_VECTOR_BARRIERS_H_
-#else
-#define MATH_KERNEL_VECTOR_BARRIERS_H_
-#endif
-
-HWY_BEFORE_NAMESPACE();
-namespace math_kernel::batch::HWY_NAMESPACE {
-namespace {
-
-#if HWY_HAVE_SCALABLE
-template <class V>
-HWY_INLINE V& register_of(V& v) {
-    return v;  // SVE vectors are sizeless register types themselves
-}
-#else
-template <class V>
-HWY_INLINE auto& register_of(V& v) {
-    return v.raw;
-}
-#endif
-
-#undef MATH_KERNEL_VECTOR_REGISTER
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-#define MATH_KERNEL_VECTOR_REGISTER "v"  // zmm0-31
-#elif HWY_ARCH_X86
-#define MATH_KERNEL_VECTOR_REGISTER "x"  // xmm/ymm
-#elif HWY_ARCH_ARM_A64
-#define MATH_KERNEL_VECTOR_REGISTER "w"  // NEON v0-31, SVE z0-31
-#elif HWY_ARCH_WASM
-#define MATH_KERNEL_VECTOR_REGISTER "r"  // a v128 local
-#endif
-
-// opaque(v): every lane of v, in the same register, unknown to the optimiser,
-// as run_time_barriers::opaque above.
-template <class V>
-HWY_INLINE V opaque(V v) {
-#if defined(MATH_KERNEL_VECTOR_REGISTER)
-    __asm__("" : "+" MATH_KERNEL_VECTOR_REGISTER(register_of(v)));
-#else
-    __asm__("" : "+m"(v));
-#endif
-    return v;
-}
-
-// unfused(a * b) and exact_negation_barrier(b), lane by lane, for the reasons
-// given in run_time_barriers above.
-template <class V>
-HWY_INLINE V unfused(V product) {
-    return opaque(product);
-}
-template <class V>
-HWY_INLINE V exact_negation_barrier(V rounded) {
-    return opaque(rounded);
-}
-
-// behind_branch(v): v, through a volatile asm statement, which the compiler
-// may neither delete nor execute on a path where the source does not. Every
-// operation on the result therefore stays behind the branch that leads to
-// it. A test of the lanes' regime followed by the arithmetic of that regime
-// needs this: GCC 12 for SVE hoists predicated floating-point operations
-// above such a branch (it takes them for operations that cannot trap), and
-// then computes, for instance, x*x on arguments the test sends elsewhere,
-// raising their overflow or underflow.
-template <class V>
-HWY_INLINE V behind_branch(V v) {
-#if defined(MATH_KERNEL_VECTOR_REGISTER)
-    __asm__ volatile("" : "+" MATH_KERNEL_VECTOR_REGISTER(register_of(v)));
-#else
-    __asm__ volatile("" : "+m"(v));
-#endif
-    return v;
-}
-
-// Makes the compiler compute v, whose value is not used: the operation is
-// there for the flag it raises.
-template <class V>
-HWY_INLINE void evaluate_for_flags(V v) {
-#if defined(MATH_KERNEL_VECTOR_REGISTER)
-    __asm__ volatile("" : : MATH_KERNEL_VECTOR_REGISTER(register_of(v)));
-#else
-    __asm__ volatile("" : : "m"(v));
-#endif
-}
-
-}  // namespace
-}  // namespace math_kernel::batch::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
-
-#endif  // per-target vector barriers

@@ -1,7 +1,11 @@
 // The batch library on every instruction set it was compiled for and this CPU
 // runs: the same bits as the scalar routine wherever a value sits in a vector
 // and however the array is cut, the same IEEE flags, and the C++ interface.
-// (The whole argument stream is compared by the batch_identity program.)
+// (The whole argument stream is compared by the batch_identity program, whose
+// source is reproducibility/row/batch_identity.cpp: the batch rows of
+// scripts/batch-matrix build and run it for aarch64 under qemu, without
+// GoogleTest, and it is a CTest of every native configuration too. The
+// identities the kernel's paths rely on are checked by batch_k_zero_test.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +19,14 @@
 #include <vector>
 
 #include "batch/batch_targets.h"  // before Highway: the library's set of targets
+#if defined(__x86_64__)
+#include <immintrin.h>  // _mm_getcsr, _mm_setcsr
+#endif
 #include "hwy/highway.h"
 #include "hwy/targets.h"
 
 #include "argument_stream.h"
+#include "exp_constants.h"
 #include "exp_directed_cases.h"
 #include "math_kernel.h"
 #include "math_kernel_batch.h"
@@ -155,6 +163,34 @@ TEST_P(BatchOnTarget, LeavesTheEnvironmentAlone) {
 
 // In place: each element replaced by the bits the scalar routine gives, on
 // edge arguments and on a long run of general ones (the pipelined path).
+#if defined(__x86_64__)
+// The kernel reads the rounding direction from the register its arithmetic
+// follows, the MXCSR, not from the x87 control word: with only the MXCSR
+// set to upward (as _MM_SET_ROUNDING_MODE does), arguments of no reduction
+// must still get their upward bits, which the k = 0 reduction gives only
+// most of them (batch_k_zero_test: about 1 in 2000 differs). Every other
+// element is 0, so that every vector takes the blended path.
+TEST_P(BatchOnTarget, FollowsTheRoundingDirectionOfTheVectorUnit) {
+    forced_target target(GetParam());
+    std::vector<double> x(200000), y(x.size()), expected(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double u = static_cast<double>(math_kernel::verification::mix64(i) >> 11) * 0x1p-53;
+        x[i] = i % 2 == 0 ? 0.0 : -0.34 + 0.68 * u;
+    }
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr((saved & ~0x6000u) | 0x4000u);  // upward, in the MXCSR only
+    for (std::size_t i = 0; i < x.size(); ++i) expected[i] = __ieee754_exp(x[i]);
+    __ieee754_exp_batch(x.data(), y.data(), x.size());
+    _mm_setcsr(saved);
+    std::size_t upward_differs = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(hex(bits_of(y[i])), hex(bits_of(expected[i]))) << "x = " << hex(bits_of(x[i]));
+        upward_differs += bits_of(expected[i]) != bits_of(__ieee754_exp(x[i])) ? 1 : 0;
+    }
+    EXPECT_GT(upward_differs, 0u);  // the direction was in force
+}
+#endif
+
 TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
     forced_target target(GetParam());
     std::vector<double> values;
@@ -179,8 +215,11 @@ TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
 // mixed in nearly every vector); general arguments with one other argument
 // at positions around the block boundaries (a block that leaves its straight
 // path part way); arrays of values in an interval, which take the other
-// straight paths and the ways between them; arguments just below -708, which the kernel sorts into
-// its group of possibly subnormal results: lanes scaled directly (k = -1021,
+// paths and the ways between them; the kernel's own limits between its paths
+// among general arguments; the arguments of no reduction with odd part 1 or
+// 3, whose flags the straight path must not change; arguments just below
+// -708, which leave the straight path for the blended one and its scaling:
+// lanes scaled directly (k = -1021,
 // above -708.05) beside lanes scaled by 2^-1000 (k <= -1022), with normal
 // results only (above -708.39: no underflow may be raised) and, in the
 // second array, subnormal ones too; and arguments that raise no flag or only invalid
@@ -216,6 +255,41 @@ TEST_P(BatchOnTarget, LongArraysMatchTheScalarBitsAndFlags) {
         for (std::size_t i = 0; i < length; ++i) {
             x[i] = low + (high - low) * static_cast<double>((i * 389) % length) / static_cast<double>(length);
         }
+        arrays.push_back(x);
+    }
+    // The limits of the straight path (k_zero_straight_end, 0.5*ln2, 708)
+    // and of the regimes, their neighbours and their negations, one in every
+    // third element among general arguments, so that they fall in vectors of
+    // every kind.
+    {
+        std::vector<double> limits;
+        const std::uint64_t ends[] = {math_kernel::detail::exp_constants::k_zero_straight_end,
+                                      std::uint64_t{math_kernel::detail::exp_constants::one_step_lower_limit} << 32 | 0xFFFFFFFFu,
+                                      std::uint64_t{math_kernel::detail::exp_constants::one_step_upper_limit} << 32,
+                                      std::uint64_t{math_kernel::detail::exp_constants::tiny_limit} << 32,
+                                      bits_of(708.0)};
+        for (const std::uint64_t end : ends) {
+            for (std::uint64_t b = end - 2; b <= end + 2; ++b) {
+                limits.push_back(from_bits(b));
+                limits.push_back(-from_bits(b));
+            }
+        }
+        std::vector<double> x(length);
+        for (std::size_t i = 0; i < length; ++i) x[i] = i % 3 == 0 ? limits[(i / 3) % limits.size()] : general(i);
+        arrays.push_back(x);
+        for (std::size_t i = 0; i < length; ++i) x[i] = limits[(i * 7) % limits.size()];
+        arrays.push_back(x);
+    }
+    {
+        std::vector<double> powers;
+        for (const double odd : {1.0, 3.0}) {
+            for (double x = odd * 0x1p-28; x < 0.34; x *= 2.0) {
+                powers.push_back(x);
+                powers.push_back(-x);
+            }
+        }
+        std::vector<double> x(length);
+        for (std::size_t i = 0; i < length; ++i) x[i] = powers[i % powers.size()];
         arrays.push_back(x);
     }
     // The first array stays above -708.39, where e^x is normal; the second
