@@ -1,7 +1,16 @@
-// Compiles the C library's own source (../src/e_exp.cpp and, with the `batch`
-// feature, ../src/batch/exp_batch.cpp) with the options its CMake build gives
-// it, and links the result statically into the crate. There is no copy of the
-// routine in Rust: the bits come from the one C++ source.
+// The build script has two jobs, neither of which compiles anything by
+// default:
+//
+// - It finds the repository's files: MATH_KERNEL_SOURCE_DIR when set (a
+//   build that moves the crate elsewhere), else the copy the packaged crate
+//   carries (repository/, written by scripts/package-rust), else the
+//   repository around this folder. It hands that folder to the crate's tests
+//   as MATH_KERNEL_REPOSITORY, so that the tests read their data files from
+//   the same place the batch build reads its source from.
+// - With the `batch` feature, it compiles the C library's batch routine
+//   (src/batch/exp_batch.cpp, and src/e_exp.cpp, which the batch routine's
+//   fallback calls) with the options its CMake build gives it, and links the
+//   result statically into the crate.
 //
 // The options below are those of cmake/FloatingPointDiscipline.cmake and
 // cmake/LibraryTarget.cmake; keep them in step. They come after the
@@ -16,6 +25,7 @@ use std::path::{Path, PathBuf};
 // Keep every binary64 operation exactly as written: no contraction into
 // fused multiply-adds, no fast-math rewrites, no optimisation that assumes
 // round-to-nearest or that flags are never read.
+#[cfg_attr(not(feature = "batch"), allow(dead_code))]
 const FLOATING_POINT_OPTIONS: &[&str] = &[
     "-ffp-contract=off",
     "-fno-fast-math",
@@ -27,25 +37,52 @@ const FLOATING_POINT_OPTIONS: &[&str] = &[
 ];
 
 fn main() {
-    let consumer_flags = take_consumer_flags();
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
-    let root = source_root(&manifest_dir);
-    let src = root.join("src");
-    let include = root.join("include");
-
-    let scalar = src.join("e_exp.cpp");
+    let root = repository_root(&manifest_dir);
     println!("cargo:rerun-if-env-changed=MATH_KERNEL_SOURCE_DIR");
-    // The whole folders (Cargo scans a folder for any change), so that a
-    // header the source starts to include later is watched too.
-    println!("cargo:rerun-if-changed={}", src.display());
-    println!("cargo:rerun-if-changed={}", include.display());
+    println!("cargo:rustc-env=MATH_KERNEL_REPOSITORY={}", root.display());
+    #[cfg(feature = "batch")]
+    batch::build(&root);
+}
 
-    library_build(&src, &include, &consumer_flags).file(&scalar).compile("math_kernel");
+// The folder with the repository's layout (src/, include/, tests/data/, ...).
+fn repository_root(manifest_dir: &Path) -> PathBuf {
+    if let Some(dir) = env::var_os("MATH_KERNEL_SOURCE_DIR") {
+        return PathBuf::from(dir);
+    }
+    let packaged = manifest_dir.join("repository");
+    if packaged.is_dir() {
+        return packaged;
+    }
+    manifest_dir.join("..")
+}
 
-    if env::var_os("CARGO_FEATURE_BATCH").is_some() {
-        let batch = src.join("batch");
+#[cfg(feature = "batch")]
+mod batch {
+    use super::FLOATING_POINT_OPTIONS;
+    use std::env;
+    use std::path::{Path, PathBuf};
+
+    pub fn build(root: &Path) {
+        let src = root.join("src");
+        let include = root.join("include");
+        if !src.join("batch").join("exp_batch.cpp").is_file() {
+            eprintln!(
+                "math-kernel: the batch feature compiles the C library's src/batch/exp_batch.cpp, and there is none \
+                 in {}. Build from the published crate (which carries the source), from a checkout of the \
+                 repository, or set MATH_KERNEL_SOURCE_DIR to the repository's top folder.",
+                root.display()
+            );
+            std::process::exit(1);
+        }
+        let consumer_flags = take_consumer_flags();
+        // The whole folders (Cargo scans a folder for any change), so that a
+        // header the source starts to include later is watched too.
+        println!("cargo:rerun-if-changed={}", src.display());
+        println!("cargo:rerun-if-changed={}", include.display());
+
         let mut build = library_build(&src, &include, &consumer_flags);
-        build.file(batch.join("exp_batch.cpp"));
+        build.file(src.join("e_exp.cpp")).file(src.join("batch").join("exp_batch.cpp"));
         // Highway's headers: the system's, or those under HWY_INCLUDE_DIR.
         println!("cargo:rerun-if-env-changed=HWY_INCLUDE_DIR");
         println!("cargo:rerun-if-env-changed=HWY_LIB_DIR");
@@ -61,85 +98,59 @@ fn main() {
         }
         println!("cargo:rustc-link-lib=hwy");
     }
-}
 
-// The repository folder that holds src/ and include/: the crate's parent, or
-// MATH_KERNEL_SOURCE_DIR when a build moves the crate elsewhere.
-fn source_root(manifest_dir: &Path) -> PathBuf {
-    let root = match env::var_os("MATH_KERNEL_SOURCE_DIR") {
-        Some(dir) => PathBuf::from(dir),
-        None => manifest_dir.join(".."),
-    };
-    if !root.join("src").join("e_exp.cpp").is_file() {
-        eprintln!(
-            "math-kernel: no src/e_exp.cpp in {}. The crate compiles the C library's source from the \
-             repository it sits in; depend on it by path (or git) from a full checkout, or set \
-             MATH_KERNEL_SOURCE_DIR to the repository's top folder.",
-            root.display()
-        );
-        std::process::exit(1);
-    }
-    root
-}
-
-// The consumer's preprocessor and C++ flags, from every variable the cc
-// crate reads for them (CPPFLAGS and CXXFLAGS, each plain, HOST_/TARGET_, and
-// suffixed with the target, with '-' and '.' as they are and as '_'), the
-// generic ones first, as cc joins them. All are then removed from this
-// process's environment, so that cc does not append them after the
-// library's options.
-fn take_consumer_flags() -> Vec<String> {
-    let target = env::var("TARGET").unwrap_or_default();
-    let host = env::var("HOST").unwrap_or_default();
-    let kind = if target == host { "HOST" } else { "TARGET" };
-    let target_underscored = target.replace(['-', '.'], "_");
-    let mut flags = Vec::new();
-    for base in ["CPPFLAGS", "CXXFLAGS"] {
-        let mut names = vec![base.to_string(), format!("{kind}_{base}"), format!("{base}_{target_underscored}")];
-        if target_underscored != target {
-            names.push(format!("{base}_{target}"));
-        }
-        for name in &names {
-            println!("cargo:rerun-if-env-changed={name}");
-            if let Ok(value) = env::var(name) {
-                flags.extend(value.split_whitespace().map(String::from));
+    // The consumer's preprocessor and C++ flags, from every variable the cc
+    // crate reads for them (CPPFLAGS and CXXFLAGS, each plain, HOST_/TARGET_,
+    // and suffixed with the target, with '-' and '.' as they are and as '_'),
+    // the generic ones first, as cc joins them. All are then removed from this
+    // process's environment, so that cc does not append them after the
+    // library's options.
+    fn take_consumer_flags() -> Vec<String> {
+        let target = env::var("TARGET").unwrap_or_default();
+        let host = env::var("HOST").unwrap_or_default();
+        let kind = if target == host { "HOST" } else { "TARGET" };
+        let target_underscored = target.replace(['-', '.'], "_");
+        let mut flags = Vec::new();
+        for base in ["CPPFLAGS", "CXXFLAGS"] {
+            let mut names =
+                vec![base.to_string(), format!("{kind}_{base}"), format!("{base}_{target_underscored}")];
+            if target_underscored != target {
+                names.push(format!("{base}_{target}"));
             }
-            env::remove_var(name);
+            for name in &names {
+                println!("cargo:rerun-if-env-changed={name}");
+                if let Ok(value) = env::var(name) {
+                    flags.extend(value.split_whitespace().map(String::from));
+                }
+                env::remove_var(name);
+            }
         }
+        flags
     }
-    flags
-}
 
-// A C++20 build of library code: the consumer's flags, then the library's
-// options, which override them.
-fn library_build(src: &Path, include: &Path, consumer_flags: &[String]) -> cc::Build {
-    let mut build = cc::Build::new();
-    build
-        .cpp(true)
-        .std("c++20")
-        .include(include)
-        .include(src)
-        // The scalar routine needs no C++ runtime at all; the batch build
-        // asks for the standard library itself.
-        .cpp_link_stdlib(None)
-        .warnings(true);
-    for flag in consumer_flags {
-        build.flag(flag);
+    // A C++20 build of library code: the consumer's flags, then the library's
+    // options, which override them.
+    fn library_build(src: &Path, include: &Path, consumer_flags: &[String]) -> cc::Build {
+        let mut build = cc::Build::new();
+        build.cpp(true).std("c++20").include(include).include(src).warnings(true);
+        for flag in consumer_flags {
+            build.flag(flag);
+        }
+        if build.get_compiler().is_like_msvc() {
+            build.flag("/fp:precise");
+            return build;
+        }
+        for option in FLOATING_POINT_OPTIONS {
+            build.flag(option);
+        }
+        // Hidden symbols except the exported C functions, as in the CMake build.
+        build.flag("-fvisibility=hidden").flag("-fvisibility-inlines-hidden");
+        // 32-bit x86 defaults to the x87 unit, which keeps intermediates in
+        // 80-bit registers. SSE2 does binary64 arithmetic exactly.
+        let arch = env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default();
+        if arch == "x86" {
+            build.flag("-msse2").flag("-mfpmath=sse");
+        }
+        build
     }
-    if build.get_compiler().is_like_msvc() {
-        build.flag("/fp:precise");
-        return build;
-    }
-    for option in FLOATING_POINT_OPTIONS {
-        build.flag(option);
-    }
-    // Hidden symbols except the exported C function, as in the CMake build.
-    build.flag("-fvisibility=hidden").flag("-fvisibility-inlines-hidden");
-    // 32-bit x86 defaults to the x87 unit, which keeps intermediates in
-    // 80-bit registers. SSE2 does binary64 arithmetic exactly.
-    let arch = env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default();
-    if arch == "x86" {
-        build.flag("-msse2").flag("-mfpmath=sse");
-    }
-    build
 }
