@@ -22,25 +22,34 @@
 // barrier unfused() has no counterpart here. What Rust's code generator
 // (LLVM) does assume is round-to-nearest and arithmetic without side
 // effects. Two kinds of rewrite follow from that, and the sequence stops
-// both where the C++ one does, with the same kind of barrier:
+// both; the four-direction digest tests fail without either (tried):
 //
-//   - it may negate a rounded subtrahend, 1 - (a - b) as (b - a) + 1, or
-//     a - p/(2 - q) as a + p/(q - 2): the same bits to nearest, other bits
-//     upward and downward. exact_negation_barrier() passes the subtrahend
-//     through an exclusive or with a zero the optimiser cannot see, so there
-//     is no rounded operation left for it to negate;
+//   - it negates a rounded subtrahend where the minuend is a constant:
+//     1 - (a - b) as (b - a) + 1, a - p/(2 - q) as a + p/(q - 2), the same
+//     bits to nearest, other bits upward and downward. It does so only
+//     where it can tell the minuend is not -0, since otherwise a zero
+//     difference would change sign, so the minuends 1 and 2 of those
+//     subtractions are built at run time from 1's encoding and a zero it
+//     cannot see (opaque_minuends). The C++ sequence's other
+//     exact_negation_barrier() operands, r_hi in both reductions, are
+//     subtrahends of a non-constant minuend, where negating needs the
+//     no-signed-zeros assumption that Rust never makes; they need nothing.
 //   - it folds operations whose operands are all constants, under
 //     round-to-nearest and without their flags: the overflow product
 //     big_value * big_value, and the comparison of big_value + x with 1 for
 //     tiny x, which exist for their flags. runtime_value() reads the
-//     constant through core::hint::black_box.
+//     constant through core::hint::black_box, an empty asm statement the
+//     optimiser cannot look into; those paths are rare, and black_box costs
+//     a store and a load.
 //
-// Both are `const`: in a constant evaluation black_box is the identity, so
-// the compiler evaluates the sequence itself, exactly rounded to nearest, and
-// `const E: f64 = exp(1.0)` has the run-time bits. At run time black_box is
-// an empty asm statement the optimiser cannot look into (it stores the value
-// and reads it back); the barriers of the hot paths take one such zero per
-// call, loaded beside the first multiplication, off the critical path.
+// All of it is `const`: black_box is the identity in a constant evaluation
+// and the hidden zero is 0 there too, so the compiler evaluates the sequence
+// itself, exactly rounded to nearest, and `const E: f64 = exp(1.0)` has the
+// run-time bits. (Stable Rust has no way for a const fn to tell the two
+// apart, so both use the same code.) The hidden zero is computed from the
+// conversion of a binary64 the optimiser cannot bound; should a future
+// optimiser learn the range, the digest tests in the upward and downward
+// directions are what would fail.
 
 #[cfg(all(target_arch = "x86", not(target_feature = "sse2")))]
 compile_error!(
@@ -54,7 +63,6 @@ use core::hint::black_box;
 // The constants of src/exp_constants.h, by their encodings (Rust has no
 // hexadecimal floating literals); the literal there is in each comment.
 const ONE: f64 = 1.0;
-const TWO: f64 = 2.0;
 const BIG_VALUE: f64 = f64::from_bits(0x7E37_E43C_8800_759C); // 0x1.7e43c8800759cp+996
 const TWO_POW_MINUS_1000: f64 = f64::from_bits(0x0170_0000_0000_0000); // 0x1p-1000
 const OVERFLOW_THRESHOLD: f64 = f64::from_bits(0x4086_2E42_FEFA_39EF); // 0x1.62e42fefa39efp+9
@@ -81,7 +89,9 @@ const SUBNORMAL_K_OFFSET: i32 = 1000;
 /// The binary64 constants by their names in src/exp_constants.h (entry 0 of
 /// a sign-indexed table; entry 1 is its negation, checked below), for the
 /// test that compares the two homes.
-pub(crate) const CONSTANTS: [(&str, f64); 13] = [
+pub(crate) const CONSTANTS: [(&str, f64); 15] = [
+    ("one", ONE),
+    ("two", ONE + ONE),
     ("big_value", BIG_VALUE),
     ("two_pow_minus_1000", TWO_POW_MINUS_1000),
     ("overflow_threshold", OVERFLOW_THRESHOLD),
@@ -117,15 +127,12 @@ const _: () = assert!(
         && is_negation(SIGNED_HALF[0], SIGNED_HALF[1])
 );
 
-// Bits 63..32 and 31..0 of the encoding, and x with bits 63..32 replaced.
+// Bits 63..32 and 31..0 of the encoding.
 const fn high_word(x: f64) -> u32 {
     (x.to_bits() >> 32) as u32
 }
 const fn low_word(x: f64) -> u32 {
     x.to_bits() as u32
-}
-const fn with_high_word(x: f64, w: u32) -> f64 {
-    f64::from_bits(((w as u64) << 32) | (x.to_bits() & 0xFFFF_FFFF))
 }
 
 // table[sign of x]: entry 0 with the sign of x.
@@ -134,18 +141,31 @@ const fn by_sign(table: &[f64; 2], x: f64) -> f64 {
     table[0].copysign(x)
 }
 
-// A zero the optimiser cannot see (the operand of exact_negation_barrier).
+// 0 for every |n| < 2048, from an integer whose range the optimiser does
+// not know: the result of converting a binary64 it cannot bound.
 #[inline(always)]
-const fn opaque_zero() -> u64 {
-    black_box(0)
+const fn hidden_zero(n: i32) -> u64 {
+    (n.wrapping_add(2048) >> 12) as u64
 }
 
-// `rounded` unchanged, as an exclusive or of its encoding with a zero that
-// only the running program knows: not a rounded operation any more, so
-// nothing the optimiser could negate.
+// The minuends 1 and 2 of the subtractions whose subtrahends the optimiser
+// would otherwise negate: 1 - (a - b) as (b - a) + 1, or a - p/(2 - q) as
+// a + p/(q - 2), which to nearest give the same bits and upward or downward
+// other bits. LLVM makes that rewrite only where it knows the minuend is
+// not -0 (otherwise it would change the sign of a zero difference, which
+// Rust's floating-point semantics keep), so the minuends are built from
+// the constants' encodings with a zero it cannot see: 1 exactly, at run time
+// and in a constant evaluation, but of unknown sign to the optimiser. 2 is
+// 1 + 1, exact in every rounding direction.
+#[derive(Clone, Copy)]
+struct Minuends {
+    one: f64,
+    two: f64,
+}
 #[inline(always)]
-const fn exact_negation_barrier(rounded: f64, zero: u64) -> f64 {
-    f64::from_bits(rounded.to_bits() ^ zero)
+const fn opaque_minuends(zero: u64) -> Minuends {
+    let one = f64::from_bits(ONE.to_bits() ^ zero);
+    Minuends { one, two: one + one }
 }
 
 // A constant read at run time: its operations cannot be folded.
@@ -154,11 +174,12 @@ const fn runtime_value(constant: f64) -> f64 {
     black_box(constant)
 }
 
-// y * 2^k through the exponent field (a 32-bit addition that may wrap, as in
-// the C++ form).
+// y * 2^k through the exponent field: the C++ form's 32-bit addition to the
+// high word, as the same addition on the whole encoding (the low word gets
+// nothing added, so no carry crosses into the high word; both wrap alike).
 #[inline(always)]
 const fn add_to_exponent(y: f64, k: i32) -> f64 {
-    with_high_word(y, high_word(y).wrapping_add((k as u32) << 20))
+    f64::from_bits(y.to_bits().wrapping_add(((k as i64) << 52) as u64))
 }
 
 // c = r - s*P(s), P by Horner's rule from the innermost bracket out.
@@ -171,11 +192,11 @@ const fn correction(r: f64) -> f64 {
 
 // From the reduced argument r_hi - r_lo and k != 0 to the result.
 #[inline(always)]
-const fn approximate_and_scale(r_hi: f64, r_lo: f64, k: i32, zero: u64) -> f64 {
+const fn approximate_and_scale(r_hi: f64, r_lo: f64, k: i32, m: Minuends) -> f64 {
     let r = r_hi - r_lo;
     let c = correction(r);
-    let q = exact_negation_barrier((r * c) / (TWO - c), zero);
-    let y = ONE - exact_negation_barrier((r_lo - q) - r_hi, zero);
+    let q = (r * c) / (m.two - c);
+    let y = m.one - ((r_lo - q) - r_hi);
     if k >= LOWEST_DIRECT_K {
         return add_to_exponent(y, k);
     }
@@ -211,21 +232,16 @@ pub(crate) const fn exp_steps(x: f64) -> f64 {
                 return ONE + x;
             }
         }
-        let zero = opaque_zero();
+        let m = opaque_minuends(hidden_zero(x as i32));
         let c = correction(x);
-        return ONE - exact_negation_barrier(((x * c) / (c - TWO)) - x, zero);
+        return m.one - (((x * c) / (c - m.two)) - x);
     }
 
-    let zero = opaque_zero();
     if mag_hi < ONE_STEP_UPPER_LIMIT {
         // |x| between about 0.5*ln2 and 1.5*ln2: k = +-1, one subtraction.
+        let m = opaque_minuends(hidden_zero(x as i32));
         let k = 1 - 2 * (high_word(x) >> 31) as i32;
-        return approximate_and_scale(
-            exact_negation_barrier(x - by_sign(&LN2_HEAD, x), zero),
-            by_sign(&LN2_TAIL, x),
-            k,
-            zero,
-        );
+        return approximate_and_scale(x - by_sign(&LN2_HEAD, x), by_sign(&LN2_TAIL, x), k, m);
     }
     // k = x/ln2 rounded to nearest, halves away from zero: the product, then
     // the sum with +-0.5, each rounded, then truncated toward zero (|t| < 1100
@@ -233,7 +249,93 @@ pub(crate) const fn exp_steps(x: f64) -> f64 {
     let t = LOG2_E * x + by_sign(&SIGNED_HALF, x);
     let k = t as i32;
     let kd = k as f64;
-    let r_hi = exact_negation_barrier(x - kd * LN2_HEAD[0], zero);
+    let m = opaque_minuends(hidden_zero(k));
+    let r_hi = x - kd * LN2_HEAD[0];
     let r_lo = kd * LN2_TAIL[0];
-    approximate_and_scale(r_hi, r_lo, k, zero)
+    approximate_and_scale(r_hi, r_lo, k, m)
+}
+
+#[cfg(test)]
+mod tests {
+    // The two homes of the constants: each constant of src/exp_constants.h,
+    // read from the header the batch build compiles (MATH_KERNEL_REPOSITORY,
+    // from build.rs), has the encoding of the one here of the same name, and
+    // neither side has a constant the other lacks.
+    extern crate std;
+    use super::{CONSTANTS, LIMITS};
+    use std::string::String;
+    use std::vec::Vec;
+
+    const HEADER: &str = include_str!(concat!(env!("MATH_KERNEL_REPOSITORY"), "/src/exp_constants.h"));
+
+    // A C++ literal: hexadecimal floating (0x1.8p-3, exactly one binary64
+    // here, normal) or decimal (1.0).
+    fn literal(text: &str) -> f64 {
+        let (negative, magnitude) = match text.strip_prefix('-') {
+            Some(rest) => (true, rest),
+            None => (false, text),
+        };
+        let value = match magnitude.strip_prefix("0x") {
+            None => magnitude.parse::<f64>().unwrap_or_else(|_| panic!("not a literal: {text}")),
+            Some(hex) => {
+                let (digits, exponent) = hex.split_once('p').unwrap_or_else(|| panic!("no exponent: {text}"));
+                let (whole, fraction) = digits.split_once('.').unwrap_or((digits, ""));
+                let mantissa = u64::from_str_radix(&[whole, fraction].concat(), 16).unwrap();
+                let exponent: i32 = exponent.parse::<i32>().unwrap() - 4 * fraction.len() as i32;
+                let top = 63 - mantissa.leading_zeros() as i32;
+                assert!(top <= 52, "more than 53 bits: {text}");
+                let biased = (exponent + top + 1023) as u64;
+                f64::from_bits(biased << 52 | (mantissa << (52 - top)) & 0x000F_FFFF_FFFF_FFFF)
+            }
+        };
+        if negative {
+            -value
+        } else {
+            value
+        }
+    }
+
+    // (name, first value, second value of a two-entry table) of each
+    // `constexpr TYPE name[...] = ...;` line.
+    fn header_constants(kind: &str) -> Vec<(String, String, Option<String>)> {
+        HEADER
+            .lines()
+            .filter_map(|line| line.trim().strip_prefix("constexpr ")?.strip_prefix(kind))
+            .map(|rest| {
+                let (name, value) = rest.split_once(" = ").unwrap();
+                let value = value.split(';').next().unwrap();
+                match name.strip_suffix("[2]") {
+                    Some(name) => {
+                        let (a, b) = value.trim_matches(['{', '}']).split_once(", ").unwrap();
+                        (String::from(name.trim()), String::from(a), Some(String::from(b)))
+                    }
+                    None => (String::from(name.trim()), String::from(value), None),
+                }
+            })
+            .collect()
+    }
+
+    #[test]
+    fn every_constant_has_the_header_encoding() {
+        let doubles = header_constants("double ");
+        assert_eq!(doubles.len(), CONSTANTS.len(), "the header's binary64 constants: {doubles:?}");
+        for (name, first, second) in &doubles {
+            let (_, ours) = CONSTANTS.iter().find(|(n, _)| n == name).unwrap_or_else(|| panic!("no {name} here"));
+            assert_eq!(literal(first).to_bits(), ours.to_bits(), "{name}: header {first}");
+            if let Some(second) = second {
+                assert_eq!(literal(second).to_bits(), (-*ours).to_bits(), "{name}[1]: header {second}");
+            }
+        }
+        let integers: Vec<_> =
+            header_constants("std::uint32_t ").into_iter().chain(header_constants("std::int32_t ")).collect();
+        assert_eq!(integers.len(), LIMITS.len(), "the header's integer constants: {integers:?}");
+        for (name, value, _) in &integers {
+            let (_, ours) = LIMITS.iter().find(|(n, _)| n == name).unwrap_or_else(|| panic!("no {name} here"));
+            let header = match value.strip_prefix("0x") {
+                Some(hex) => i64::from_str_radix(hex, 16).unwrap(),
+                None => value.parse().unwrap(),
+            };
+            assert_eq!(header, *ours, "{name}");
+        }
+    }
 }
