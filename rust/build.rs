@@ -112,8 +112,7 @@ mod batch {
         let target_underscored = target.replace(['-', '.'], "_");
         let mut flags = Vec::new();
         for base in ["CPPFLAGS", "CXXFLAGS"] {
-            let mut names =
-                vec![base.to_string(), format!("{kind}_{base}"), format!("{base}_{target_underscored}")];
+            let mut names = vec![base.to_string(), format!("{kind}_{base}"), format!("{base}_{target_underscored}")];
             if target_underscored != target {
                 names.push(format!("{base}_{target}"));
             }

@@ -67,6 +67,7 @@ type Pass<'a> = Box<dyn FnMut(&[f64], &mut [f64]) + 'a>;
 
 // The figures, each a pass over the whole array.
 fn passes<'a>() -> Vec<(&'static str, Pass<'a>)> {
+    #[cfg_attr(not(feature = "batch"), allow(unused_mut))]
     let mut passes: Vec<(&'static str, Pass<'a>)> = vec![
         (
             "rust/{}/exp",

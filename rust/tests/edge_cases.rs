@@ -34,8 +34,7 @@ fn directed_cases() -> Vec<Case> {
             let [argument, result, flags, reason] = fields[..] else {
                 panic!("exp_directed_cases.csv: not four columns: {line:?}")
             };
-            let flags =
-                flags_from_names(flags).unwrap_or_else(|e| panic!("exp_directed_cases.csv: {e}, in {line:?}"));
+            let flags = flags_from_names(flags).unwrap_or_else(|e| panic!("exp_directed_cases.csv: {e}, in {line:?}"));
             Case { argument: hex(argument, line), result: hex(result, line), flags, reason: reason.to_string() }
         })
         .collect();

@@ -2,7 +2,7 @@
 // data files (compiled in, so that the tests need no file system at run time:
 // WebAssembly and qemu runs included), and the floating-point environment
 // through math-kernel-testkit.
-#![allow(dead_code, unused_imports)]
+#![allow(dead_code, unused_imports, unused_macros)]
 
 pub mod stream;
 
