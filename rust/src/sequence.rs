@@ -26,12 +26,11 @@
 //
 //   - it negates a rounded subtrahend where the minuend is a constant:
 //     1 - (a - b) as (b - a) + 1, a - p/(2 - q) as a + p/(q - 2), the same
-//     bits to nearest, other bits upward and downward. It does so only
-//     where it can tell the minuend is not -0, since otherwise a zero
-//     difference would change sign, so the minuends 1 and 2 of those
-//     subtractions are built at run time from 1's encoding and a zero it
-//     cannot see (opaque_minuends). The C++ sequence's other
-//     exact_negation_barrier() operands, r_hi in both reductions, are
+//     bits to nearest, other bits upward and downward. The subtrahends go
+//     through exact_negation_barrier(), as in the C++ sequence: an exclusive
+//     or of the encoding with a zero that the optimiser cannot see
+//     (hidden_zero), so that no rounded operation is left to negate. The
+//     C++ sequence's other barrier operands, r_hi in both reductions, are
 //     subtrahends of a non-constant minuend, where negating needs the
 //     no-signed-zeros assumption that Rust never makes; they need nothing.
 //   - it folds operations whose operands are all constants, under
@@ -46,10 +45,12 @@
 // and the hidden zero is 0 there too, so the compiler evaluates the sequence
 // itself, exactly rounded to nearest, and `const E: f64 = exp(1.0)` has the
 // run-time bits. (Stable Rust has no way for a const fn to tell the two
-// apart, so both use the same code.) The hidden zero is computed from the
-// conversion of a binary64 the optimiser cannot bound; should a future
-// optimiser learn the range, the digest tests in the upward and downward
-// directions are what would fail.
+// apart, so both use the same code.) The hidden zero comes from bits of a
+// product the optimiser cannot bound; an optimiser that learnt the range of
+// the product would see the zero and could negate again, and the digest
+// tests in the upward and downward directions are what would fail. (The
+// obvious hidden zero, black_box(0), costs a store and a load per call and
+// made the general path twice as slow in a loop.)
 
 #[cfg(all(target_arch = "x86", not(target_feature = "sse2")))]
 compile_error!(
@@ -63,7 +64,9 @@ use core::hint::black_box;
 // The constants of src/exp_constants.h, by their encodings (Rust has no
 // hexadecimal floating literals); the literal there is in each comment.
 const ONE: f64 = 1.0;
+const TWO: f64 = 2.0;
 const BIG_VALUE: f64 = f64::from_bits(0x7E37_E43C_8800_759C); // 0x1.7e43c8800759cp+996
+const TWO_POW_30: f64 = f64::from_bits(0x41D0_0000_0000_0000); // 2^30, for hidden_zero
 const TWO_POW_MINUS_1000: f64 = f64::from_bits(0x0170_0000_0000_0000); // 0x1p-1000
 const OVERFLOW_THRESHOLD: f64 = f64::from_bits(0x4086_2E42_FEFA_39EF); // 0x1.62e42fefa39efp+9
 const UNDERFLOW_THRESHOLD: f64 = f64::from_bits(0xC087_4910_D52D_3051); // -0x1.74910d52d3051p+9
@@ -91,7 +94,7 @@ const SUBNORMAL_K_OFFSET: i32 = 1000;
 /// test that compares the two homes.
 pub(crate) const CONSTANTS: [(&str, f64); 15] = [
     ("one", ONE),
-    ("two", ONE + ONE),
+    ("two", TWO),
     ("big_value", BIG_VALUE),
     ("two_pow_minus_1000", TWO_POW_MINUS_1000),
     ("overflow_threshold", OVERFLOW_THRESHOLD),
@@ -141,31 +144,26 @@ const fn by_sign(table: &[f64; 2], x: f64) -> f64 {
     table[0].copysign(x)
 }
 
-// 0 for every |n| < 2048, from an integer whose range the optimiser does
-// not know: the result of converting a binary64 it cannot bound.
+// A zero that only the running program knows, as a 64-bit pattern: bits
+// 61..57 of v, which are 0 for every 2 <= |v| < 2^33 (biased exponents 1024
+// to 1055). The callers pass a product the optimiser cannot bound: x * 2^30
+// on the paths without reduction or with one step (2^-28 <= |x| < 1.04),
+// t * 2 on the general path (1.99 < |t| < 1100); both products are exact
+// and raise no flag. (x itself would not do: the comparisons of its high
+// word that chose the path tell the optimiser its exponent.)
 #[inline(always)]
-const fn hidden_zero(n: i32) -> u64 {
-    (n.wrapping_add(2048) >> 12) as u64
+const fn hidden_zero(v: f64) -> u64 {
+    v.to_bits() & 0x3E00_0000_0000_0000
 }
 
-// The minuends 1 and 2 of the subtractions whose subtrahends the optimiser
-// would otherwise negate: 1 - (a - b) as (b - a) + 1, or a - p/(2 - q) as
-// a + p/(q - 2), which to nearest give the same bits and upward or downward
-// other bits. LLVM makes that rewrite only where it knows the minuend is
-// not -0 (otherwise it would change the sign of a zero difference, which
-// Rust's floating-point semantics keep), so the minuends are built from
-// the constants' encodings with a zero it cannot see: 1 exactly, at run time
-// and in a constant evaluation, but of unknown sign to the optimiser. 2 is
-// 1 + 1, exact in every rounding direction.
-#[derive(Clone, Copy)]
-struct Minuends {
-    one: f64,
-    two: f64,
-}
+// `rounded` unchanged, as an exclusive or of its encoding with a hidden
+// zero: no longer a rounded operation that the optimiser could negate
+// (1 - (a - b) as (b - a) + 1, a - p/(2 - q) as a + p/(q - 2): to nearest
+// the same bits, upward or downward other bits). A value it knows nothing
+// about, as it knows nothing about an operand of the C++ form's empty asm.
 #[inline(always)]
-const fn opaque_minuends(zero: u64) -> Minuends {
-    let one = f64::from_bits(ONE.to_bits() ^ zero);
-    Minuends { one, two: one + one }
+const fn exact_negation_barrier(rounded: f64, zero: u64) -> f64 {
+    f64::from_bits(rounded.to_bits() ^ zero)
 }
 
 // A constant read at run time: its operations cannot be folded.
@@ -192,11 +190,11 @@ const fn correction(r: f64) -> f64 {
 
 // From the reduced argument r_hi - r_lo and k != 0 to the result.
 #[inline(always)]
-const fn approximate_and_scale(r_hi: f64, r_lo: f64, k: i32, m: Minuends) -> f64 {
+const fn approximate_and_scale(r_hi: f64, r_lo: f64, k: i32, zero: u64) -> f64 {
     let r = r_hi - r_lo;
     let c = correction(r);
-    let q = (r * c) / (m.two - c);
-    let y = m.one - ((r_lo - q) - r_hi);
+    let q = exact_negation_barrier((r * c) / (TWO - c), zero);
+    let y = ONE - exact_negation_barrier((r_lo - q) - r_hi, zero);
     if k >= LOWEST_DIRECT_K {
         return add_to_exponent(y, k);
     }
@@ -232,16 +230,16 @@ pub(crate) const fn exp_steps(x: f64) -> f64 {
                 return ONE + x;
             }
         }
-        let m = opaque_minuends(hidden_zero(x as i32));
+        let zero = hidden_zero(x * TWO_POW_30);
         let c = correction(x);
-        return m.one - (((x * c) / (c - m.two)) - x);
+        return ONE - exact_negation_barrier(((x * c) / (c - TWO)) - x, zero);
     }
 
     if mag_hi < ONE_STEP_UPPER_LIMIT {
         // |x| between about 0.5*ln2 and 1.5*ln2: k = +-1, one subtraction.
-        let m = opaque_minuends(hidden_zero(x as i32));
+        let zero = hidden_zero(x * TWO_POW_30);
         let k = 1 - 2 * (high_word(x) >> 31) as i32;
-        return approximate_and_scale(x - by_sign(&LN2_HEAD, x), by_sign(&LN2_TAIL, x), k, m);
+        return approximate_and_scale(x - by_sign(&LN2_HEAD, x), by_sign(&LN2_TAIL, x), k, zero);
     }
     // k = x/ln2 rounded to nearest, halves away from zero: the product, then
     // the sum with +-0.5, each rounded, then truncated toward zero (|t| < 1100
@@ -249,10 +247,10 @@ pub(crate) const fn exp_steps(x: f64) -> f64 {
     let t = LOG2_E * x + by_sign(&SIGNED_HALF, x);
     let k = t as i32;
     let kd = k as f64;
-    let m = opaque_minuends(hidden_zero(k));
+    let zero = hidden_zero(t * TWO);
     let r_hi = x - kd * LN2_HEAD[0];
     let r_lo = kd * LN2_TAIL[0];
-    approximate_and_scale(r_hi, r_lo, k, m)
+    approximate_and_scale(r_hi, r_lo, k, zero)
 }
 
 #[cfg(test)]
