@@ -1,6 +1,9 @@
-// The build script has two jobs, neither of which compiles anything by
+// The build script has three jobs, none of which compiles anything by
 // default:
 //
+// - It refuses the Rust compiler flags that make LLVM change the crate's
+//   binary64 operations (REFUSED_LLVM_OPTIONS below), with a message naming
+//   the flag, instead of letting them change the bits.
 // - It finds the repository's files: MATH_KERNEL_SOURCE_DIR when set (a
 //   build that moves the crate elsewhere), else the copy the packaged crate
 //   carries (repository/, written by scripts/package-rust), else the
@@ -36,13 +39,44 @@ const FLOATING_POINT_OPTIONS: &[&str] = &[
     "-frounding-math",
 ];
 
+// LLVM options that a consumer's RUSTFLAGS (or a Cargo config's rustflags)
+// can pass with -C llvm-args and that change how the crate's arithmetic is
+// compiled. scripts/test-rust tries each, and every other floating-point
+// option of rustc's LLVM together, which keep the bits.
+const REFUSED_LLVM_OPTIONS: &[(&str, &str)] = &[(
+    "fp-contract=fast",
+    "it fuses binary64 multiplications and additions into fused multiply-adds wherever the target has them, \
+     which changes the result bits (with -C target-cpu=native on x86-64 the documented digests differ)",
+)];
+
 fn main() {
+    refuse_floating_point_options();
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let root = repository_root(&manifest_dir);
     println!("cargo:rerun-if-env-changed=MATH_KERNEL_SOURCE_DIR");
     println!("cargo:rustc-env=MATH_KERNEL_REPOSITORY={}", root.display());
     #[cfg(feature = "batch")]
     batch::build(&root);
+}
+
+// Stops the build, naming the option, when the flags Cargo passes to rustc
+// for this crate (CARGO_ENCODED_RUSTFLAGS: RUSTFLAGS, CARGO_BUILD_RUSTFLAGS,
+// a config's build.rustflags or target.<triple>.rustflags) hold a refused
+// LLVM option.
+fn refuse_floating_point_options() {
+    let flags = env::var("CARGO_ENCODED_RUSTFLAGS").unwrap_or_default();
+    for flag in flags.split('\x1f') {
+        for (option, why) in REFUSED_LLVM_OPTIONS {
+            if flag.contains("llvm-args") && flag.contains(option) {
+                eprintln!(
+                    "math-kernel: the Rust flags of this build pass LLVM -{option} (in {flag:?}): {why}. \
+                     Remove it from RUSTFLAGS or the Cargo configuration's rustflags; math_kernel::exp \
+                     needs every binary64 operation as written."
+                );
+                std::process::exit(1);
+            }
+        }
+    }
 }
 
 // The folder with the repository's layout (src/, include/, tests/data/, ...).
