@@ -6,7 +6,7 @@
 // there and not repeated here. This is a deliberate second home of the
 // sequence, kept equal to the first by:
 //
-//   - the constants test (tests/constants.rs), which reads every constant of
+//   - the unit test at the end of this file, which reads every constant of
 //     src/exp_constants.h and compares its encoding with CONSTANTS below;
 //   - the documented digests of the result stream in all four rounding
 //     directions (tests/digest.rs; reproducibility/expected_digests.txt,
@@ -14,8 +14,8 @@
 //   - the directed cases with their IEEE flags (tests/edge_cases.rs) and the
 //     worst cases, also at compile time (tests/const_evaluation.rs);
 //   - the comparison with the C routine, bits and flags, in all four
-//     directions (rust/compare: 10^7 random encodings and the published
-//     hard-to-round arguments).
+//     directions (tests/against_c.rs, with the batch feature: 10^7 random
+//     encodings and the published hard-to-round arguments).
 //
 // Rust never contracts a*b + c into a fused multiply-add and never evaluates
 // binary64 in a wider format (x87 targets are refused below), so the C++
