@@ -83,9 +83,9 @@ endif()
 # The Rust crate (rust/, exp in pure Rust) on each target that
 # scripts/rust-targets runs: a setup test builds the row program (and the
 # crate's tests) for every target in release, once; each row then runs
-# rust/row's exp_stream_digest under the target's runner (qemu-user, or Node
-# for WebAssembly) and prints the digest. The targets, their platforms and
-# directions are scripts/rust-targets' list.
+# rust/row's exp_stream_digest under the target's runner (qemu-user, Node for
+# WebAssembly, qemu-system-arm for the bare Cortex-M4) and prints the digest.
+# The targets, their platforms and directions are scripts/rust-targets' list.
 find_program(MATRIX_CARGO cargo)
 if(MATRIX_CARGO)
     set(rust_targets ${PROJECT_SOURCE_DIR}/scripts/rust-targets)
@@ -108,7 +108,7 @@ if(MATRIX_CARGO)
         list(GET fields 1 platform)
         list(GET fields 2 directions)
         list(GET fields 3 runs)
-        if(NOT runs MATCHES "row")
+        if(runs STREQUAL "build")  # built only: no row
             continue()
         endif()
         string(REPLACE "," ";" directions "${directions}")

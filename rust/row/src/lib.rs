@@ -2,6 +2,9 @@
 //! 0 to count - 1 of the verification stream (tests/common/stream.rs), 8
 //! little-endian bytes per result, NaNs as 0x7ff8000000000000, as
 //! reproducibility/expected_digests.txt documents it for 10^6 arguments.
+//! `no_std` (the Cortex-M row runs it bare), except on WebAssembly, whose
+//! cdylib takes std's panic handler.
+#![cfg_attr(not(target_arch = "wasm32"), no_std)]
 
 #[path = "../../tests/common/stream.rs"]
 mod stream;
