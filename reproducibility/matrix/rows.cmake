@@ -119,3 +119,46 @@ if(MATRIX_GO)
 else()
     message(WARNING "No go on PATH: the Go rows are not registered")
 endif()
+
+# The Rust crate (rust/, exp in pure Rust) on each target that
+# scripts/rust-targets runs: a setup test builds the row program (and the
+# crate's tests) for every target in release, once; each row then runs
+# rust/row's exp_stream_digest under the target's runner (qemu-user, Node for
+# WebAssembly, qemu-system-arm for the bare Cortex-M4) and prints the digest.
+# The targets, their platforms and directions are scripts/rust-targets' list.
+find_program(MATRIX_CARGO cargo)
+if(MATRIX_CARGO)
+    set(rust_targets ${PROJECT_SOURCE_DIR}/scripts/rust-targets)
+    execute_process(COMMAND ${rust_targets} list OUTPUT_VARIABLE rust_list RESULT_VARIABLE rust_status)
+    if(NOT rust_status EQUAL 0)
+        message(FATAL_ERROR "scripts/rust-targets list failed (${rust_status})")
+    endif()
+    execute_process(COMMAND rustc --version OUTPUT_VARIABLE rustc_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" rustc_version "${rustc_version}")
+    add_test(NAME rust.setup COMMAND ${rust_targets} build)
+    set_tests_properties(rust.setup PROPERTIES FIXTURES_SETUP rust LABELS matrix)
+    string(REPLACE "\n" ";" rust_list "${rust_list}")
+    foreach(line IN LISTS rust_list)
+        string(REPLACE "|" ";" fields "${line}")
+        list(LENGTH fields count)
+        if(count LESS 4)
+            continue()
+        endif()
+        list(GET fields 0 target)
+        list(GET fields 1 platform)
+        list(GET fields 2 directions)
+        list(GET fields 3 runs)
+        if(runs STREQUAL "build")  # built only: no row
+            continue()
+        endif()
+        string(REPLACE "," ";" directions "${directions}")
+        matrix_command_row(rust-${target} PLATFORM "${platform}, Rust" BUILD "crate, release, rustc ${rustc_version}"
+                           DIRECTIONS ${directions}
+                           COMMAND ${rust_targets} row ${target})
+        foreach(direction IN LISTS directions)
+            set_tests_properties(rust-${target}.digest.${direction} PROPERTIES FIXTURES_REQUIRED rust)
+        endforeach()
+    endforeach()
+else()
+    message(WARNING "No cargo on PATH: the Rust crate's rows are not registered")
+endif()

@@ -1,25 +1,34 @@
 // Throughput of the crate's exp (ns per call) and exp_slice (ns per element)
-// on the two 4096-argument arrays of the C library's batch benchmark, so that
-// scripts/bench-rust can print the figures next to the C ones of the same run:
+// on the two 4096-argument arrays of the C library's batch benchmark:
 //
 // - general: 1.04 <= |x| < 700 with random signs, the general reduction on
 //   every call (the benchmarks' path arguments);
 // - mixed: the first 4096 arguments of the verification stream (random
 //   encodings and every regime with its limits).
 //
-// Like the C benchmark, each repetition runs whole passes over the array for
-// about BENCH_MIN_TIME seconds (default 0.2), the results go to a second
-// array, and the figure is the median over BENCH_REPETITIONS repetitions
-// (default 9). A plain binary (harness = false): the standard bench harness
-// needs a nightly compiler.
+// With the batch feature the C library is linked in (its __ieee754_exp and
+// __ieee754_exp_batch), and the same run measures the C routines beside the
+// crate's functions: each repetition measures every figure once, in turn, so
+// that a change of load on a shared machine affects all of them alike.
+// Each figure runs whole passes over the array for about BENCH_MIN_TIME
+// seconds (default 0.2), the results go to a second array, and the figure is
+// the median over BENCH_REPETITIONS repetitions (default 9). A plain binary
+// (harness = false): the standard bench harness needs a nightly compiler.
 //
-// Output, one line per figure: `rust/<array>/<function> <ns> ns/elem`.
+// Output, one line per figure: `rust/<array>/<function> <ns> ns/elem`, the C
+// figures as `c/<array>/__ieee754_exp` and `c/<array>/__ieee754_exp_batch`.
 
 use std::hint::black_box;
 use std::time::{Duration, Instant};
 
 #[path = "../tests/common/stream.rs"]
 mod stream;
+
+#[cfg(feature = "batch")]
+extern "C" {
+    fn __ieee754_exp(x: f64) -> f64;
+    fn __ieee754_exp_batch(x: *const f64, y: *mut f64, n: usize);
+}
 
 const ELEMENTS: usize = 4096;
 
@@ -54,27 +63,43 @@ fn env_or<T: std::str::FromStr>(name: &str, default: T) -> T {
     }
 }
 
-// Median ns per element of `pass`, which evaluates the whole array once.
-fn measure(mut pass: impl FnMut(), repetitions: usize, min_time: Duration) -> f64 {
-    // Calibrate the number of passes per repetition on one warm-up period.
-    let start = Instant::now();
-    let mut passes = 0u64;
-    while start.elapsed() < min_time / 4 {
-        pass();
-        passes += 1;
+type Pass<'a> = Box<dyn FnMut(&[f64], &mut [f64]) + 'a>;
+
+// The figures, each a pass over the whole array.
+fn passes<'a>() -> Vec<(&'static str, Pass<'a>)> {
+    #[cfg_attr(not(feature = "batch"), allow(unused_mut))]
+    let mut passes: Vec<(&'static str, Pass<'a>)> = vec![
+        (
+            "rust/{}/exp",
+            Box::new(|x: &[f64], y: &mut [f64]| {
+                for (y, &a) in y.iter_mut().zip(black_box(x)) {
+                    *y = math_kernel::exp(a);
+                }
+            }),
+        ),
+        ("rust/{}/exp_slice", Box::new(|x: &[f64], y: &mut [f64]| math_kernel::exp_slice(black_box(x), y))),
+    ];
+    #[cfg(feature = "batch")]
+    {
+        passes.push((
+            "c/{}/__ieee754_exp",
+            Box::new(|x: &[f64], y: &mut [f64]| {
+                for (y, &a) in y.iter_mut().zip(black_box(x)) {
+                    // SAFETY: the C routine is defined for every argument.
+                    *y = unsafe { __ieee754_exp(a) };
+                }
+            }),
+        ));
+        passes.push((
+            "c/{}/__ieee754_exp_batch",
+            Box::new(|x: &[f64], y: &mut [f64]| {
+                let x = black_box(x);
+                // SAFETY: two live slices of the same length, disjoint.
+                unsafe { __ieee754_exp_batch(x.as_ptr(), y.as_mut_ptr(), x.len()) }
+            }),
+        ));
     }
-    let per_repetition = (passes * 4).max(1);
-    let mut samples: Vec<f64> = (0..repetitions)
-        .map(|_| {
-            let start = Instant::now();
-            for _ in 0..per_repetition {
-                pass();
-            }
-            start.elapsed().as_nanos() as f64 / (per_repetition as f64 * ELEMENTS as f64)
-        })
-        .collect();
-    samples.sort_by(f64::total_cmp);
-    samples[samples.len() / 2]
+    passes
 }
 
 fn main() {
@@ -83,28 +108,36 @@ fn main() {
     let min_time = Duration::from_secs_f64(env_or("BENCH_MIN_TIME", 0.2));
     let batch = if cfg!(feature = "batch") { "batch" } else { "scalar loop" };
     println!("# math-kernel {}, exp_slice: {batch}", env!("CARGO_PKG_VERSION"));
-    for (name, arguments) in [("general", general_arguments()), ("mixed", mixed_arguments())] {
+    for (array, arguments) in [("general", general_arguments()), ("mixed", mixed_arguments())] {
         let mut results = vec![0.0_f64; ELEMENTS];
-        let per_call = measure(
-            || {
-                let x = black_box(&arguments);
-                for (y, &a) in results.iter_mut().zip(x) {
-                    *y = math_kernel::exp(a);
+        let mut figures = passes();
+        // Calibrate each figure's passes per repetition on a warm-up period.
+        let counts: Vec<u64> = figures
+            .iter_mut()
+            .map(|(_, pass)| {
+                let start = Instant::now();
+                let mut count = 0u64;
+                while start.elapsed() < min_time / 4 {
+                    pass(&arguments, &mut results);
+                    count += 1;
                 }
-                black_box(&mut results);
-            },
-            repetitions,
-            min_time,
-        );
-        println!("rust/{name}/exp {per_call:.3} ns/elem");
-        let per_element = measure(
-            || {
-                math_kernel::exp_slice(black_box(&arguments), &mut results);
-                black_box(&mut results);
-            },
-            repetitions,
-            min_time,
-        );
-        println!("rust/{name}/exp_slice {per_element:.3} ns/elem");
+                (count * 4).max(1)
+            })
+            .collect();
+        let mut samples = vec![Vec::new(); figures.len()];
+        for _ in 0..repetitions {
+            for (((_, pass), &count), samples) in figures.iter_mut().zip(&counts).zip(&mut samples) {
+                let start = Instant::now();
+                for _ in 0..count {
+                    pass(&arguments, &mut results);
+                    black_box(&mut results);
+                }
+                samples.push(start.elapsed().as_nanos() as f64 / (count as f64 * ELEMENTS as f64));
+            }
+        }
+        for ((name, _), samples) in figures.iter().zip(&mut samples) {
+            samples.sort_by(f64::total_cmp);
+            println!("{} {:.3} ns/elem", name.replace("{}", array), samples[samples.len() / 2]);
+        }
     }
 }

@@ -1,17 +1,22 @@
-//! A binary64 natural exponential that returns **the same bits everywhere**.
+//! A binary64 natural exponential that returns **the same bits everywhere**,
+//! at run time and at compile time.
 //!
 //! `f64::exp` calls the platform's C library, so its last bits change between
-//! targets and libc versions. This crate calls the math_kernel C library's
-//! routine instead, compiled from the library's own C++ source by the build
-//! script with the options that fix every binary64 operation (no fused
-//! multiply-add contraction, no fast-math rewrites, no x87 excess precision).
-//! Under a given rounding direction the result bits depend only on the
-//! argument bits, on every target, compiler and optimisation level.
+//! targets and libc versions. [`exp`] is the math_kernel library's routine
+//! written in Rust: the operation sequence of its C++ source, operation for
+//! operation, in plain binary64 arithmetic, which Rust never contracts into
+//! fused multiply-adds or evaluates in a wider format. Under a given rounding
+//! direction the result bits depend only on the argument bits, on every
+//! target and optimisation level, and equal those of the C library.
 //!
 //! ```
 //! let y = math_kernel::exp(1.0);
 //! assert_eq!(y, 2.7182818284590455);              // one ulp above the nearest double to e
 //! assert_eq!(y.to_bits(), 0x4005_BF0A_8B14_576A);
+//!
+//! // The same function in a constant: the compiler evaluates it, to the same bits.
+//! const E: f64 = math_kernel::exp(1.0);
+//! const _: () = assert!(E.to_bits() == 0x4005_BF0A_8B14_576A);
 //! ```
 //!
 //! Every argument is valid: NaN gives a quiet NaN, `+inf` gives `+inf`,
@@ -21,17 +26,29 @@
 //!
 //! The functions are pure: no state, no allocation, no errno; any number of
 //! threads may call them at once. Their only side effects are the IEEE flags
-//! the arithmetic raises. The crate is `#![no_std]` and needs no allocator.
+//! the arithmetic raises, the same as the C library's. The crate is
+//! `#![no_std]`, needs no allocator, and by default compiles no C or C++.
+//!
+//! Rounding directions: run under another direction (set through C's
+//! `fesetround`), a call of `exp` on a run-time argument returns the
+//! library's bits for that direction. A constant evaluation, or a call the
+//! optimiser evaluates because its argument is a constant, rounds to nearest,
+//! as Rust's floating-point semantics say.
+//!
+//! Features: `batch` makes [`exp_slice`] and [`exp_in_place`] call the
+//! library's SIMD batch routine (C++ with Highway; it needs a C++20 compiler
+//! and Highway's `libhwy` for the target). The bits are the same without it.
 #![no_std]
 #![deny(missing_docs)]
 
+mod sequence;
+
+#[cfg(feature = "batch")]
 extern "C" {
-    fn __ieee754_exp(x: f64) -> f64;
-    #[cfg(feature = "batch")]
     fn __ieee754_exp_batch(x: *const f64, y: *mut f64, n: usize);
 }
 
-/// e^x in binary64, with the library's bits.
+/// e^x in binary64, with the library's bits; usable in `const` context.
 ///
 /// ```
 /// use math_kernel::exp;
@@ -42,12 +59,14 @@ extern "C" {
 /// assert_eq!(exp(f64::NEG_INFINITY), 0.0);
 /// assert_eq!(exp(710.0), f64::INFINITY);                     // overflow
 /// assert!(exp(f64::NAN).is_nan());
+///
+/// const TABLE: [f64; 3] = [exp(-1.0), exp(0.5), exp(100.0)];
+/// assert_eq!(TABLE[2].to_bits(), exp(std::hint::black_box(100.0)).to_bits());
 /// ```
 #[inline]
-pub fn exp(x: f64) -> f64 {
-    // SAFETY: the routine is defined for every binary64 argument, reads and
-    // writes no memory and keeps no state.
-    unsafe { __ieee754_exp(x) }
+#[must_use]
+pub const fn exp(x: f64) -> f64 {
+    sequence::exp_steps(x)
 }
 
 /// Sets `output[i]` to `exp(input[i])`, bit for bit, for every `i`.
@@ -60,7 +79,7 @@ pub fn exp(x: f64) -> f64 {
 /// # Panics
 ///
 /// Panics if `output.len() != input.len()`, before anything is written (as
-/// [`slice::copy_from_slice`] does).
+/// [`slice::copy_from_slice`] does). The panic names the caller's line.
 ///
 /// ```
 /// let input = [0.0, 1.0, -745.0, 1.0 / 1_073_741_824.0]; // the last is 2^-30
@@ -76,6 +95,7 @@ pub fn exp(x: f64) -> f64 {
 /// math_kernel::exp_slice(&[1.0, 2.0], &mut output); // panics: 2 arguments, 3 results
 /// ```
 #[inline]
+#[track_caller]
 pub fn exp_slice(input: &[f64], output: &mut [f64]) {
     if input.len() != output.len() {
         length_mismatch(input.len(), output.len());

@@ -6,13 +6,13 @@
 
 mod common;
 
-use common::{stream, RoundingDirection, DIRECTIONS};
+use common::{stream, RoundingDirection};
 use sha2::{Digest, Sha256};
 
 const CANONICAL_NAN: u64 = 0x7FF8_0000_0000_0000;
 
 fn expected_digests() -> Vec<(String, String)> {
-    let text = common::repository_file("reproducibility/expected_digests.txt");
+    let text = common::repository_file!("reproducibility/expected_digests.txt");
     let digests: Vec<(String, String)> = text
         .lines()
         .filter(|line| !line.starts_with('#') && !line.trim().is_empty())
@@ -64,20 +64,20 @@ fn result_stream_has_the_documented_digest_in_every_rounding_direction() {
     let expected = expected_digests();
     let arguments: Vec<f64> = (0..ENTRIES).map(|i| f64::from_bits(stream::argument_bits(i))).collect();
     let mut failures = Vec::new();
-    for (direction, mode) in DIRECTIONS {
+    for direction in math_kernel_testkit::directions() {
         let want = &expected
             .iter()
-            .find(|(name, _)| name == direction)
-            .unwrap_or_else(|| panic!("expected_digests.txt has no line for {direction}"))
+            .find(|(name, _)| name == direction.name)
+            .unwrap_or_else(|| panic!("expected_digests.txt has no line for {}", direction.name))
             .1;
         let streams = {
-            let _rounding = RoundingDirection::set(mode);
+            let _rounding = RoundingDirection::set(direction);
             result_streams(&arguments)
         };
         for (function, results) in streams {
             let got = stream_digest(&results);
             if &got != want {
-                failures.push(format!("{function}, rounding {direction}: {got}, documented {want}"));
+                failures.push(format!("{function}, rounding {}: {got}, documented {want}", direction.name));
             }
         }
     }

@@ -2,10 +2,11 @@
 // exp_directed_cases.csv): every regime's edges, with the routine's bits and
 // the IEEE flags it raises under round-to-nearest, through each of the
 // crate's three functions. NaN results compare as any NaN, as the file says.
+// The flags are compared where the target has them (not on WebAssembly).
 
 mod common;
 
-use common::{flag_names, raised_flags, FLAGS};
+use common::{flag_names, flags_from_names, raised_flags};
 use std::hint::black_box;
 
 struct Case {
@@ -24,7 +25,7 @@ fn hex(field: &str, line: &str) -> u64 {
 }
 
 fn directed_cases() -> Vec<Case> {
-    let text = common::repository_file("tests/data/exp_directed_cases.csv");
+    let text = common::repository_file!("tests/data/exp_directed_cases.csv");
     let mut lines = text.lines().filter(|line| !line.starts_with('#'));
     assert_eq!(lines.next(), Some("argument,result,flags,reason"), "exp_directed_cases.csv: header line");
     let cases: Vec<Case> = lines
@@ -33,20 +34,7 @@ fn directed_cases() -> Vec<Case> {
             let [argument, result, flags, reason] = fields[..] else {
                 panic!("exp_directed_cases.csv: not four columns: {line:?}")
             };
-            let flags = if flags == "-" {
-                0
-            } else {
-                flags
-                    .split('|')
-                    .map(|name| {
-                        FLAGS
-                            .iter()
-                            .find(|(known, _)| *known == name)
-                            .map(|(_, bit)| *bit)
-                            .unwrap_or_else(|| panic!("exp_directed_cases.csv: unknown flag {name:?} in {line:?}"))
-                    })
-                    .fold(0, |all, bit| all | bit)
-            };
+            let flags = flags_from_names(flags).unwrap_or_else(|e| panic!("exp_directed_cases.csv: {e}, in {line:?}"));
             Case { argument: hex(argument, line), result: hex(result, line), flags, reason: reason.to_string() }
         })
         .collect();
@@ -62,12 +50,17 @@ fn same_result(got: f64, want: u64) -> bool {
     }
 }
 
+// The flags raised, or the expected ones where the target has none to see.
+fn flags_of(f: impl FnOnce(), expected: i32) -> i32 {
+    raised_flags(f).unwrap_or(expected)
+}
+
 #[test]
 fn each_call_returns_the_directed_bits_and_raises_the_directed_flags() {
     let mut failures = Vec::new();
     for case in directed_cases() {
         let mut y = 0.0;
-        let flags = raised_flags(|| y = math_kernel::exp(black_box(f64::from_bits(case.argument))));
+        let flags = flags_of(|| y = math_kernel::exp(black_box(f64::from_bits(case.argument))), case.flags);
         if !same_result(y, case.result) || flags != case.flags {
             failures.push(format!(
                 "exp({:#018X}) = {:#018X} raising {}, the table says {:#018X} raising {} ({})",
@@ -96,9 +89,9 @@ fn slice_forms_return_the_directed_bits_and_flags_at_every_position() {
             let mut arguments = [0.0; LENGTH];
             arguments[position] = f64::from_bits(case.argument);
             let mut sliced = [0.0; LENGTH];
-            let slice_flags = raised_flags(|| math_kernel::exp_slice(black_box(&arguments), &mut sliced));
+            let slice_flags = flags_of(|| math_kernel::exp_slice(black_box(&arguments), &mut sliced), case.flags);
             let mut in_place = arguments;
-            let in_place_flags = raised_flags(|| math_kernel::exp_in_place(black_box(&mut in_place)));
+            let in_place_flags = flags_of(|| math_kernel::exp_in_place(black_box(&mut in_place)), case.flags);
             for (function, results, flags) in
                 [("exp_slice", sliced, slice_flags), ("exp_in_place", in_place, in_place_flags)]
             {

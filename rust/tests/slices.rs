@@ -8,7 +8,6 @@
 mod common;
 
 use common::stream;
-use std::panic::{catch_unwind, AssertUnwindSafe};
 
 const MAX_LENGTH: usize = 97;
 const OFFSETS: usize = 8;
@@ -68,18 +67,40 @@ fn every_length_and_offset_gives_the_bits_of_exp() {
     }
 }
 
+// The panic names the caller's line (exp_slice is #[track_caller]), not one
+// inside the crate. (Where a panic aborts, as on WebAssembly, it cannot be
+// caught: not there.)
+#[cfg(panic = "unwind")]
 #[test]
-fn length_mismatch_panics_naming_both_lengths_and_writes_nothing() {
+fn length_mismatch_panics_at_the_caller_naming_both_lengths_and_writes_nothing() {
+    use std::sync::{Arc, Mutex};
+    let location = Arc::new(Mutex::new(None));
+    let seen = Arc::clone(&location);
+    let previous_hook = std::panic::take_hook();
+    std::panic::set_hook(Box::new(move |info| {
+        *seen.lock().unwrap() = info.location().map(|l| (l.file().to_string(), l.line()));
+    }));
+    let mut failures = Vec::new();
     for (input_length, output_length) in [(0, 1), (1, 0), (2, 3), (8, 7), (97, 98)] {
         let input = arguments(input_length);
         let mut output = vec![f64::from_bits(UNTOUCHED); output_length];
-        let outcome = catch_unwind(AssertUnwindSafe(|| math_kernel::exp_slice(&input, &mut output)));
+        let call_line = line!() + 1;
+        let call = || math_kernel::exp_slice(&input, &mut output);
+        let outcome = std::panic::catch_unwind(std::panic::AssertUnwindSafe(call));
         let message = match outcome {
             Ok(()) => panic!("exp_slice accepted {input_length} arguments for {output_length} results"),
             Err(payload) => payload.downcast::<String>().map(|m| *m).unwrap_or_default(),
         };
         let want = format!("the output slice has {output_length} elements, the input slice {input_length}");
-        assert!(message.contains(&want), "panic message {message:?} does not say {want:?}");
+        if !message.contains(&want) {
+            failures.push(format!("panic message {message:?} does not say {want:?}"));
+        }
+        let at = location.lock().unwrap().take();
+        if at != Some((file!().to_string(), call_line)) {
+            failures.push(format!("the panic points at {at:?}, not the call at {}:{call_line}", file!()));
+        }
         assert_only_slice_written(&output, 0, 0, &format!("{input_length} arguments, {output_length} results"));
     }
+    std::panic::set_hook(previous_hook);
+    assert!(failures.is_empty(), "{}", failures.join("\n"));
 }

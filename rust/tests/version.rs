@@ -5,7 +5,7 @@ mod common;
 
 #[test]
 fn crate_version_is_the_c_library_version() {
-    let cmake = common::repository_file("CMakeLists.txt");
+    let cmake = common::repository_file!("CMakeLists.txt");
     let project = cmake
         .split("project(math_kernel")
         .nth(1)
