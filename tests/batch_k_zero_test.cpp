@@ -42,7 +42,7 @@ using math_kernel::testing::flag_names;
 using math_kernel::testing::from_bits;
 using math_kernel::testing::hex;
 using math_kernel::testing::scoped_rounding;
-using math_kernel::testing::watched;
+using math_kernel::testing::raised_flags;
 using math_kernel::verification::rounding;
 namespace detail = math_kernel::detail;
 namespace constants = math_kernel::detail::exp_constants;
@@ -51,7 +51,7 @@ struct machine : detail::run_time_barriers, detail::portable_layout<detail::run_
 
 struct evaluation {
     std::uint64_t bits;
-    int flags;
+    unsigned flags;
 };
 
 // The reduction with k = 0, as the kernel computes it for such a lane: t =
@@ -63,7 +63,7 @@ evaluation reduced_with_k_zero(double x) {
     const double r_hi = detail::run_time_barriers::opaque(x - kd * constants::ln2_head[0]);
     const double r_lo = detail::run_time_barriers::opaque(kd * constants::ln2_tail[0]);
     volatile double y = detail::approximate_and_scale<machine>(r_hi, r_lo, 0);
-    return {bits_of(y), std::fetestexcept(watched)};
+    return {bits_of(y), raised_flags()};
 }
 
 // The general reduction on x as it is, with the scalar routine's own steps
@@ -75,7 +75,7 @@ evaluation general_reduction(double x) {
     const double r_hi = detail::run_time_barriers::opaque(x - t.kd * constants::ln2_head[0]);
     const double r_lo = detail::run_time_barriers::opaque(t.kd * constants::ln2_tail[0]);
     volatile double y = detail::approximate_and_scale<machine>(r_hi, r_lo, t.k_lanes);
-    return {bits_of(y), std::fetestexcept(watched)};
+    return {bits_of(y), raised_flags()};
 }
 
 // The blended path's form for such a lane: t = log2_e*x + 0, truncated
@@ -89,13 +89,13 @@ evaluation reduced_with_zero_offset(double x) {
     const double r_hi = detail::run_time_barriers::opaque(x - kd * constants::ln2_head[0]);
     const double r_lo = detail::run_time_barriers::opaque(kd * constants::ln2_tail[0]);
     volatile double y = detail::approximate_and_scale<machine>(r_hi, r_lo, k.k_lanes);
-    return {bits_of(y), std::fetestexcept(watched)};
+    return {bits_of(y), raised_flags()};
 }
 
 evaluation scalar_routine(double x) {
     std::feclearexcept(FE_ALL_EXCEPT);
     volatile double y = __ieee754_exp(x);
-    return {bits_of(y), std::fetestexcept(watched)};
+    return {bits_of(y), raised_flags()};
 }
 
 // Arguments of the no-reduction regime: its limits and their neighbours on
@@ -211,7 +211,7 @@ TEST_P(KZeroReduction, ArgumentsOfOddPartOneOrThreeRaiseInexact) {
             if (x < lowest) continue;
             for (const double signed_x : {x, -x}) {
                 const evaluation e = scalar_routine(signed_x);
-                EXPECT_NE(e.flags & FE_INEXACT, 0) << hex(bits_of(signed_x));
+                EXPECT_NE(e.flags & math_kernel::verification::flag_inexact, 0u) << hex(bits_of(signed_x));
                 ++checked;
             }
         }

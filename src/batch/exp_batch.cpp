@@ -16,7 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+// <cfenv> for the targets whose direction is read through it (rounding_is_symmetric);
+// WebAssembly, built without a C library, rounds to nearest only.
+#if !defined(__wasm__)
 #include <cfenv>
+#endif
 #include <cstring>
 #include <type_traits>
 
