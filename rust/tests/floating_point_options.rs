@@ -9,7 +9,7 @@ mod common;
 
 #[test]
 fn the_library_is_compiled_with_every_floating_point_option_after_the_consumers_flags() {
-    let text = common::repository_file("cmake/floating_point_options.txt");
+    let text = common::repository_file!("cmake/floating_point_options.txt");
     let family = env!("MATH_KERNEL_CXX_FAMILY");
     let args: Vec<&str> = env!("MATH_KERNEL_CXX_ARGS").split('\u{1f}').collect();
     let consumer: Vec<&str> =

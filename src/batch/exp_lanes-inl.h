@@ -358,10 +358,12 @@ constexpr std::uint64_t ln2_tail_odd_part = 3691024475790907u;
 static_assert(static_cast<double>(ln2_tail_odd_part) * 0x1p-84 == constants::ln2_tail[0] && ln2_tail_odd_part % 2 == 1);
 static_assert([] {
     constexpr std::uint64_t modulus = std::uint64_t{1} << 30;
-    for (const std::uint64_t odd : {1u, 3u}) {
-        if ((ln2_tail_odd_part + odd) % modulus == 0 || (ln2_tail_odd_part - odd) % modulus == 0) return false;
-    }
-    return true;
+    // Both odd parts, written out: the WebAssembly build has no
+    // <initializer_list> for a braced list to iterate.
+    const auto clear = [](std::uint64_t odd) {
+        return (ln2_tail_odd_part + odd) % modulus != 0 && (ln2_tail_odd_part - odd) % modulus != 0;
+    };
+    return clear(1u) && clear(3u);
 }());
 constexpr double poly_c5_odd_part = 390835970239053.0;
 static_assert(constants::poly_c5 == poly_c5_odd_part * 0x1p-73 && 9.0 * poly_c5_odd_part < 0x1p53 &&
