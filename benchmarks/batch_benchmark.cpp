@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of e^x over an array: __ieee754_exp_batch with the instruction
 // set chosen at run time and with each compiled x86 instruction set forced,
 // against the scalar routine in a loop and against peers that evaluate a

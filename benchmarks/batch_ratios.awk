@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads the JSON output of exp_batch_benchmark (run with --benchmark_repetitions
 # and aggregates) and prints, from that one run, for the 4096-element and the
 # 10^6-element arrays: first, for every array as users pass them and every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Streaming throughput of exp64 against mawk and gawk on the same input:
 # LINES arguments (default 10^7), one per line, uniform in [-700, 700] so that
 # every awk result is finite and awk prints no range warnings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The throughput loop the benchmarks share for scalar functions.
 #ifndef MATH_KERNEL_BENCHMARKS_EVALUATE_EACH_H
 #define MATH_KERNEL_BENCHMARKS_EVALUATE_EACH_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput and latency of e^x on each path, for this library and its peers.
 //
 // Throughput: independent calls over a 4096-entry array of arguments, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls one function on one path's arguments many times, for counting
 // instructions under callgrind (scripts/instructions):
 //

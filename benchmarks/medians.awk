@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The part of reading Google Benchmark's results that ratios.awk and
 # batch_ratios.awk share: load it first, on the lines medians.jq makes of
 # the JSON, with

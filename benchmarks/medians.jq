@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Google Benchmark's JSON output as the tab-separated lines medians.awk reads:
 #   median <run name> <time counter>   the median aggregate of each run, with
 #                                      its per_call, per_op, per_vector or ns/elem counter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Latency of the single instructions on the routine's critical path, measured
 // as chains of dependent instructions written in asm (so that the compiler can
 // neither fold, reorder nor remove them): each reports per_op, the time of one

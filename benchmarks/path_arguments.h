@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arguments for each path through __ieee754_exp, shared by the benchmark and
 // the instruction-count driver.
 //

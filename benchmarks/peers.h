@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The functions the benchmarks compare: this library and two peers that
 // compute e^x by other methods, the system libm's exp and SLEEF's scalar
 // Sleef_exp_u10 (1-ulp accuracy class).

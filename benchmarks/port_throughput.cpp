@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the 256-bit (AVX2) instructions that the batch kernel is made
 // of, alone and in the kernel's own mix, measured on the machine itself: the
 // port bound of the fixed operation sequence, against which the kernel's

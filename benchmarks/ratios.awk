@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads the JSON output of exp_benchmark (run with --benchmark_repetitions and
 # aggregates) and prints, from that one run: per path the median time per call
 # of this library and its peers in ns and cycles, the ratios against the

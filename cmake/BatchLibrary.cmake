@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # math_kernel_batch: e^x over arrays with SIMD, bit-identical to the scalar
 # routine (include/math_kernel_batch.h). A separate library: it links the
 # scalar one, never the other way round, and it needs Highway (Debian's

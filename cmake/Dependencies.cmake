@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What to do when an optional part's dependency is missing: every such stop
 # names the dependency, the part that needs it, the Debian package that has
 # it, and the option that builds without that part. The scalar library itself

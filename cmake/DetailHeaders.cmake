@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The headers behind include/math_kernel.hpp: the operation sequence and what
 # it includes. Their home is src/, beside the routine that runs the same
 # sequence; users see them as <math_kernel/detail/...>, installed with the dev

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The directed cases of the exponential live in one data file,
 # tests/data/exp_directed_cases.csv. Programs read them through a header made
 # from it here, at configure time, so that cross-compiled programs run under an

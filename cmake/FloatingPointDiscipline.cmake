@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compile options that keep every binary64 operation of the routine exactly as
 # written: no fused multiply-add contraction, no fast-math rewrites, no
 # optimisation that assumes round-to-nearest, no x87 excess precision. They

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: the header, the library, CMake package files and a pkg-config
 # file, in three components:
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of the ways other projects take the library: from an installed tree
 # (find_package, pkg-config), by add_subdirectory and FetchContent under
 # hostile parent flags, freestanding, and as Debian packages. Each builds

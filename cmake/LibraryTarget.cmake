@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the project's libraries share: the public include directory, C++20,
 # hidden symbols except the exported C function, the shared library's
 # version and SONAME, the export/import macro for Windows DLLs

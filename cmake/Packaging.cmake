@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages with CPack, split as Debian splits libraries:
 #
 #   libmath-kernel0      the shared library (component runtime)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Softmax of the numbers on the command line, with e^x over the whole array
 // from the batch library: the same bits on every machine, whatever vector
 // instructions it has, because each element's e^x is the scalar routine's.

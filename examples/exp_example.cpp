@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints e^x and its encoding for each argument on the command line.
 //
 //   exp_example 1 -708.39 0x1p-30 inf

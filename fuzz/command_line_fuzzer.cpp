@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for exp64's command line: the fuzzer's bytes are split at
 // NUL bytes into the words of an argv, and read_command_line must give a
 // clear error or a correct reading, never a crash or a silent acceptance of a

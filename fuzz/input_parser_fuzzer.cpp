@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for exp64's input side: arbitrary bytes are split into
 // lines and every line is parsed and, when it is a number, formatted in every
 // output format. Besides crashes and sanitizer reports it traps on wrong

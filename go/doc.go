@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Package mathkernel is the math_kernel library's binary64 e^x in pure Go,
 // with the library's bits on every GOARCH.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 package mathkernel
 
 // The tests' access to the repository and to the MPFR model of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * math_kernel: a bit-reproducible binary64 natural exponential.
  *

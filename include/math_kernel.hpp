@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // math_kernel for C++20: e^x that also works in constant expressions.
 //
 //   #include <math_kernel.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * math_kernel_batch: e^x over arrays, with SIMD, bit-identical to
  * __ieee754_exp.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Machine-checked error bounds of the exponential, regime by regime.
 
 Reads the constants from src/exp_constants.h (their hexadecimal literals, as

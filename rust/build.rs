@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build script has three jobs, none of which compiles anything by
 // default:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // e^x for binary64, with a fixed sequence of binary64 operations.
 //
 // The method and its operation sequence are in exp_sequence.h, the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exponential's constants, shared by the scalar routine and the batch
 // kernels so that both use the same bits. Namespace-scope constexpr gives
 // each file its own copy, with internal linkage: no symbol is exported.

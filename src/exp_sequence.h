@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operation sequence of e^x: the one definition that the run-time
 // routine (src/e_exp.cpp) and the constexpr math_kernel::exp both run.
 //

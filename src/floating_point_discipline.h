@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compile-time discipline every file of routine code starts with: the
 // refusal of settings under which the bits cannot be guaranteed, and the
 // pragmas that keep the compiler from changing binary64 operations. Include

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Optimisation barriers: a value passes through unchanged, but the optimiser
 // can no longer see where it came from. They are what keeps each binary64
 // operation of the routine a separate operation, rounded by itself, when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sign-indexed tables: the entry of a pair {value, -value} that goes with the
 // sign of x, chosen without reading the sign into an integer register. The
 // operation sequence (exp_sequence.h) and the x86 register layout

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit-exact views of a binary64 as two 32-bit words.
 //
 // The words are taken from the 64-bit integer value of the encoding, not from

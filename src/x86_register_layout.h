@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routine's integer steps kept in vector registers, on x86 with SSE2.
 //
 // The reduction computes k, an integer, from a binary64, and the scaling adds

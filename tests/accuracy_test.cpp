@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Accuracy against MPFR's e^x: every finite non-zero result is within one ulp.
 #include <gtest/gtest.h>
 

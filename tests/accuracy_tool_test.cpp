@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accuracy tool's measurement, error_meter, against references computed
 // another way: the error from a 4000-bit e^x (no expm1 form, no choice of
 // precision), the correctly rounded verdict from correctly_rounded_exp, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identities the batch kernel relies on when it gives lanes of other
 // regimes to the reduction (src/batch/exp_lanes-inl.h has the proofs):
 // - reduced_lanes, point 3. of the proof: under round-to-nearest and toward

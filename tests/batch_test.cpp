@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch library on every instruction set it was compiled for and this CPU
 // runs: the same bits as the scalar routine wherever a value sits in a vector
 // and however the array is cut, the same IEEE flags, and the C++ interface.

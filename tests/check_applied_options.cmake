@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The compile options of a library target hold every option that
 # cmake/floating_point_options.txt gives this compiler and target, read here
 # on its own, so that an option the build's reading drops fails this test.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The digests the documents quote are the ones the matrix compares with (and
 # that the model test derives): each line "<direction> <sha256>" of DIGESTS
 # must appear in every document as a table row "| <direction> | `<sha256>` |".

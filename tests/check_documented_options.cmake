@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Build column of the threats table in docs/floating-point.md names
 # exactly the options of cmake/floating_point_options.txt, so that neither
 # can lose or gain one alone.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the library defines exactly one global symbol: SYMBOL, by
 # default __ieee754_exp.
 # Usage: cmake -DNM=<nm> -DLIBRARY=<path> -DSHARED=<ON|OFF> [-DSYMBOL=<name>] -P check_exported_symbols.cmake

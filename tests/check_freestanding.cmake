@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds the routine freestanding and links it into a program that has no C
 # library, libgcc or C++ runtime (freestanding_start.cpp), then runs it.
 # Linking fails if the routine needs anything from those libraries.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # exp64's manual page after `cmake --install --component tools`: it is where
 # man looks for it, mandoc finds nothing to warn about, and its OPTIONS
 # describe every option that `exp64 --help` lists.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles the routine with flags under which its bits cannot be guaranteed,
 # and passes only if compilation stops with the library's own explanation.
 # Usage: cmake -DCOMPILER=<c++> -DSOURCE=<e_exp.cpp> "-DINCLUDE=<dir|dir...>" "-DFLAGS=<f;...>" -DEXPECT=<regex> -P check_refusal.cmake

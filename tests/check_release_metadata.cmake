@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every package of the project carries the C library's version (VERSION,
 # PROJECT_VERSION of the top-level CMakeLists.txt, its one source) and the
 # MIT licence of LICENSE: the Python, JavaScript and Rust packages' metadata

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One case of the single-flag test (single_flags.cmake).
 #   -DMODE=cmake     runs CHECK, the checking program linked with the library
 #                    built by its own target with FLAG in CMAKE_CXX_FLAGS

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every source file of the project starts with the line
 # "SPDX-License-Identifier: MIT" in its language's comment (after the "#!"
 # line of a script). Source files are the tracked files (git ls-files; in a

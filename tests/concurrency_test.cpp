@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls from many threads at once return the same bits as calls from one.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes constexpr_cases.h: one static_assert per row of the directed cases
 # and of the worst cases, so that the constexpr math_kernel::exp is checked at
 # compile time against the same data files the run-time tests read, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // math_kernel::exp in constant expressions: the bits of the run-time routine,
 // computed by the compiler from the same operation sequence.
 #include <gtest/gtest.h>

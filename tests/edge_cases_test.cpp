@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact results at the edges of every regime, and the paths arguments take.
 #include <gtest/gtest.h>
 

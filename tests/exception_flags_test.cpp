@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IEEE exception flags each path raises, and the environment the routine
 // leaves alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program without any library: the C library is not linked, nor libgcc, nor
 // the C++ runtime. Its own entry point calls __ieee754_exp on a few
 // arguments, compares the result bits with the documented ones, writes one

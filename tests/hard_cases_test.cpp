@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Published hard-to-round arguments of binary64 e^x (tests/data/exp_hard_cases_core_math.txt,
 // from outside this project): arguments whose exact e^x lies extremely close to a
 // rounding boundary, where a routine whose error analysis is loose shows it. For

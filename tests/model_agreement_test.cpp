@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library against the independent MPFR model of its operation sequence,
 // bit for bit, in every rounding direction.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checking program of the single-flag test (single_flag.cmake): linked
 // with one build of __ieee754_exp, compiled with one consumer flag, it checks
 // every directed case (its bits and its flags under round-to-nearest, from

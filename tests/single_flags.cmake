@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The single-flag test: the library built once per floating-point-related
 # flag of tests/data/single_flags.txt that this compiler takes, two ways,
 # each a CTest test (label single_flag) that check_single_flag.cmake runs:

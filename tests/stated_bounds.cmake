@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads the error bounds docs/accuracy.md states in its "Proved bounds"
 # section, from the two lines
 #   Overall proved bound, round-to-nearest: B = <number> ulp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers shared by the tests.
 #ifndef MATH_KERNEL_TEST_SUPPORT_H
 #define MATH_KERNEL_TEST_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worst cases found by the accuracy campaign (tests/data/exp_worst_cases.csv,
 // written by tools/accuracy): for each recorded argument, the library returns
 // the recorded bits, the independent model of the operation sequence agrees,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The deterministic argument stream shared by the tests and the tools.
 //
 // Argument i is a pure function of i computed with 64-bit integer operations

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "binary64_mpfr.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binary64 arithmetic emulated with MPFR, independent of the host's FPU and
 // of the compiler: 53-bit significands, the binary64 exponent range, gradual
 // underflow through mpfr_subnormalize (its underflow flag as IEEE 754 raises

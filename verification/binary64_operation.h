@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binary64 operations the exponential is built from, as the platform
 // probe names them and as the MPFR model records them: +, -, *, /, the
 // ordered comparisons < and >, truncation to a signed 32-bit integer and

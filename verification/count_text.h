@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts as the command lines take them: exp64's --stream, the row programs'
 // --count and the oracle's counts in the plain form alone, the accuracy
 // tool's sample counts also as "1e9" or "2^20". Header-only and kept to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent model of the exponential's operation sequence.
 //
 // Every binary64 operation is performed by MPFR (binary64_mpfr), so the model

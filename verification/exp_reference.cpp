@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exp_reference.h"
 
 #include <algorithm>

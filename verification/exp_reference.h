@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The true e^x, from MPFR, for accuracy measurements: the correctly rounded
 // value, and the error of a candidate result in ulps. Every error in ulps the
 // tests and tools report (exp64 --ulp, the accuracy campaign, the worst-case

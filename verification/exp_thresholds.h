@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two arguments that bound the finite, non-zero results of binary64 e^x
 // rounded to nearest: beyond them it rounds to +inf or to +0. The accuracy
 // measurements, the campaign's ranges, the argument streams that aim at the

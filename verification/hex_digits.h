@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hex digits as the tools, the tests and the row programs write and read them. Kept
 // to <cstdint> and constexpr, so that the freestanding WebAssembly row module
 // can use it too.

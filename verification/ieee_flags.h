@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five IEEE exception flags: the library's own bits for them, the same on
 // every platform (unlike <cfenv>'s macros, whose values differ by
 // architecture and which a soft-float or WebAssembly build may lack), their

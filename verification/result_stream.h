@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result stream: e^x for arguments [first, first + count) of the shared
 // argument stream, as 8-byte little-endian binary64 encodings.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four IEEE rounding directions: the library's names for them, their
 // <cfenv> macros, and setting one for a scope. Used by the tests, the tools
 // and the matrix programs alike; header-only and free of MPFR, so that the

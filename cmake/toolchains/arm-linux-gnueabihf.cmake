@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit Arm, hard-float EABI (Debian g++-arm-linux-gnueabihf), for ARMv7 with
 # VFPv4 and NEON (-mfpu=neon-vfpv4: a Cortex-A7, A15 or A17, as in most 32-bit
 # phones and Raspberry Pi OS images), run under qemu-user. VFPv4 has fused

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared part of the Linux cross toolchain files. The including file sets
 # MATH_KERNEL_TRIPLE and MATH_KERNEL_QEMU. The compiler is the triple's GCC
 # unless the command line names another with -DCMAKE_CXX_COMPILER=clang++:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit POWER, big-endian (Debian g++-powerpc64-linux-gnu), run under qemu-user. Has fused multiply-add.
 set(MATH_KERNEL_TRIPLE powerpc64-linux-gnu)
 set(MATH_KERNEL_SYSTEM_PROCESSOR ppc64)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # IBM Z (Debian g++-s390x-linux-gnu), run under qemu-user. Big-endian, and has fused multiply-add.
 set(MATH_KERNEL_TRIPLE s390x-linux-gnu)
 set(MATH_KERNEL_SYSTEM_PROCESSOR s390x)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # wasm32 without any C library: Clang's wasm32 target, linked by wasm-ld, for
 # code that needs nothing but the compiler (the routine and the matrix row's
 # module, reproducibility/wasm/). No WASI, no Emscripten: the module imports

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Distribution of the errors of the three exponentials over the random
 # arguments, from the histogram CSV of exp_accuracy (--histogram-output).
 # Usage: gnuplot -c error_histogram.gp HISTOGRAM.csv OUTPUT.png

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Largest error per bin of x for the three exponentials, from the bins CSV of
 # exp_accuracy (--bins-output).
 # Usage: gnuplot -c max_error_vs_x.gp BINS.csv VIEW OUTPUT.png

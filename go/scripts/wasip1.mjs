@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a GOOS=wasip1 WebAssembly program in Node's WASI, with the host's
 // file system preopened at / and the current folder as the program's
 // (Go's wasip1 port takes it from PWD), for go/scripts/row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of exp (one call per element) and expArray over arrays of 10^6
 // elements, in whatever engine runs this: the same two arrays as the native
 // batch benchmark's general_1e6 and unit_1e6 (benchmarks/batch_benchmark.cpp),

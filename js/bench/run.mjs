@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the package's benchmark in Node and in headless Chromium, next
 // to the native library's scalar loop and batch call measured in the same
 // run by the native batch benchmark, as one table of ns per element.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /**
  * e^x with the math_kernel library's bits: the same result for the same
  * argument in every engine. In Node, in workers and in shells the module's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // math-kernel: the library's e^x, compiled to WebAssembly, with the same bits
 // in every engine. The WebAssembly module's bytes are embedded in the
 // package (dist/module.js), so there is no file to fetch or to configure in

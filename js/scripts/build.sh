@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the package's WebAssembly module from the library's source with the
 # repository's wasm32 toolchain (Clang and wasm-ld, no C library) and writes
 # dist/module.js: the module's bytes in base64 and the documented

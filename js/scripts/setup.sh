@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the package's tests, engine checks and benchmark need first: the
 # WebAssembly module (scripts/build.sh) and the locked dev dependencies
 # (npm ci, from the npm cache when it has them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package as a user gets it: npm pack, install the tarball into a fresh
 // project with npm (offline: the package has no dependencies), then use it
 // from an ESM script in Node, type-check a TypeScript user against its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks every engine runs through the package: the reproducibility
 // stream's digest through expArray (selfcheck) and through exp, and the
 // directed cases through exp and expArray. Plain ECMAScript and the package,

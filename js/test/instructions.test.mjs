@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's instructions, as wasm-objdump (Debian's wabt) lists them:
 // the batch kernel's SIMD128 is there, and no relaxed-SIMD operation is
 // (their fused multiply-add, min/max, truncations and lane selections may

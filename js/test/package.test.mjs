@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package under Node's test runner: the engine checks, then what only
 // Node can check or what needs no other engine (argument errors, arrays
 // across the module's block, overlapping arrays, shared memory and workers,

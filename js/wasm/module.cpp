@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WebAssembly module of the math-kernel npm package: the library's
 // __ieee754_exp, its batch kernel over an array (built for SIMD128), and the
 // reproducibility stream's arguments, nothing else. It imports nothing and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """ns per element of math_kernel.exp beside np.exp and the C batch library.
 
 Every timing evaluates an array of 10**6 float64 arguments into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // math_kernel._core: the ufunc `exp` over the C library, the context
 // variable of the rounding direction its loops run under, and the
 // reproducibility stream.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Duck arrays: dask.array dispatches math_kernel.exp through
 __array_ufunc__, and a cluster of worker processes returns the in-process
 bits."""

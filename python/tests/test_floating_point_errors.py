@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The routine's own IEEE flags drive NumPy's errstate, element by element,
 with nothing raised for elements or lanes that did not raise it."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """math_kernel.exp on the containers of pandas, Polars and Apache Arrow
 returns the library's bits, keeps their labels and missing values, and
 (for Arrow) reads and writes the values without copying them."""

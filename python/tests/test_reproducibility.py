@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The published bits in every rounding direction, the rounding context, and
 selfcheck."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """math_kernel.rounding() follows the context: asyncio tasks, threads and
 decorated generators each keep their own direction, blocks end as they
 began whatever the order, and a program's own fesetround still holds

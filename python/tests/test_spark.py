@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """math_kernel.exp in a local Spark session: mapInPandas over 10**7 rows of
 the argument stream on four executor threads, and a pandas UDF on a column,
 give the published digests and the in-process bits."""

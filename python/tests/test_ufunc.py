@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The ufunc routes every element to the routine, in every layout NumPy
 offers, and casts and refuses inputs by NumPy's rules."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Registers the reproducibility matrix's rows as CTest tests. Each row gets
 #   <row>.build              configure and build reproducibility/row for it
 #                            (the fixture the others need)

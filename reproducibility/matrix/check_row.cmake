@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One check of one matrix row, run by CTest (see MatrixRow.cmake):
 #   -DCHECK=build    configure and build reproducibility/row for the row, or
 #                    expect the build to be refused (EXPECT_REFUSAL)

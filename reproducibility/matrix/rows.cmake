@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The rows of the reproducibility matrix (MatrixRow.cmake says what each
 # option means). "library" rows are the library's own CMake build, with its
 # floating-point options; VENDORED rows compile src/e_exp.cpp with the row's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The matrix's table, from the result files its tests wrote (check_row.cmake):
 # one line per row whose name matches ROWS (default: every row), in the order
 # of rows.cmake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // repro_oracle: the host side of the reproducibility matrix. It answers, from
 // the MPFR model of the routine and MPFR's binary64 arithmetic alone, what a
 // row should have produced, and when a row's stream differs, whether the

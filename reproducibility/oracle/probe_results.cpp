@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probe_results.h"
 
 #include <bit>

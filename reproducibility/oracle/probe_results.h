@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform probe's lines read back with their results, and the result
 // IEEE 754 prescribes for each operation, computed with MPFR.
 //

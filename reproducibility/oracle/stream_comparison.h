@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A row's result stream against the model's, and the operations the model
 // performs for the arguments where they differ.
 #ifndef REPRO_ORACLE_STREAM_COMPARISON_H

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two programs every row of the reproducibility matrix runs, for a given
 # exponential library target:
 #   exp_stream      the result stream of __ieee754_exp (see result_stream.h)

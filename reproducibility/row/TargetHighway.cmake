@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Highway for a cross-compiled batch row, presented as the CMake package the
 # batch library's find_package(hwy) looks for: the host's headers, which are
 # the same for every architecture, and the target's runtime library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // batch_identity: checks that __ieee754_exp_batch returns exactly the bits of
 // __ieee754_exp, on every instruction set the batch library was compiled for
 // that this CPU runs, in every rounding direction.

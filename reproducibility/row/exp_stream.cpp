@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the result stream of __ieee754_exp to stdout: 8 little-endian bytes
 // per argument of the shared argument stream, NaNs canonical, under the
 // rounding direction given with --round. `exp_stream --round up | sha256sum`

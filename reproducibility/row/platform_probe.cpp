@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Evaluates the probe's binary64 operations with this platform's arithmetic
 // under the rounding direction given with --round, one line per case (see
 // probe_evaluation.h). Without --check it runs the built-in hard cases; with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operands of the platform probe: binary64 operations on which a
 // floating-point unit or a software floating-point library is most likely to
 // go wrong, generated deterministically from the case number with integer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled with -frounding-math and without contraction: every operation
 // below must happen at run time, once, under the caller's rounding direction.
 // The operands are read through volatile objects so that no compiler can

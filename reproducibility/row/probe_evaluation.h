@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform probe's evaluation and its text format.
 //
 // Each case is evaluated with this platform's own binary64 arithmetic under

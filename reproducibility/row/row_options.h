@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line shared by the row programs: "--round <direction>" and,
 // for the stream, "--count <n>" (a plain count, count_text.h). Kept to the standard library so that the
 // programs build with nothing but a cross compiler.

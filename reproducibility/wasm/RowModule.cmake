@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The wasm32 row: instead of the two hosted programs, one WebAssembly module
 # (row_module.wasm) that computes what they compute, run by run_row.mjs with
 # Node. Used by the row project when the toolchain is cmake/toolchains/wasm32.cmake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wasm32 row of the reproducibility matrix: what exp_stream and
 // platform_probe compute, as a WebAssembly module without imports.
 // run_row.mjs is the program around it: it reads the command line and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the wasm32 row's module (row_module.wasm) as the two row programs:
 //
 //   node run_row.mjs <module.wasm> exp_stream --round nearest [--count N]

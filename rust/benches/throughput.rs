@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the crate's exp (ns per call) and exp_slice (ns per element)
 // on the two 4096-argument arrays of the C library's batch benchmark:
 //

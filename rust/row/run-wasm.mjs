@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the crate's WebAssembly builds in Node:
 //
 //   node run-wasm.mjs FILE.wasm [ARGUMENTS...]

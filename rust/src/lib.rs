@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 //! A binary64 natural exponential that returns **the same bits everywhere**,
 //! at run time and at compile time.
 //!

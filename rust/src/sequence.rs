@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operation sequence of e^x in Rust: a port of the library's C++
 // sequence (src/exp_sequence.h, with the constants of src/exp_constants.h and
 // the portable layout of its integer steps), operation for operation. Every

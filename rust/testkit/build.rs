@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiles fenv_values.c, the target's <fenv.h> values, with the target's C
 // compiler (cc: CC, CC_<target>). WebAssembly has no floating-point
 // environment: nothing to compile there, and the crate offers

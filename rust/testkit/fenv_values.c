@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The target's <fenv.h> values, as the C library defines them, for the
    crate's tests (src/lib.rs reads them). */
 #include <fenv.h>

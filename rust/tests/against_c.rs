@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The crate's exp against the C library's __ieee754_exp, bits and IEEE
 // flags, in every rounding direction the target offers: on random encodings
 // (MATH_KERNEL_COMPARE_COUNT of them, default 10^7: every second one any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exp evaluated by the compiler: the directed cases (tests/data/
 // exp_directed_cases.csv, round-to-nearest results) and the worst cases of
 // the accuracy search (tests/data/exp_worst_cases.csv) are parsed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result stream of the crate's functions against the documented digests
 // (reproducibility/expected_digests.txt: SHA-256 of the first 10^6 results,
 // 8 little-endian bytes each, NaNs as the default quiet NaN), in each of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directed cases of the repository's data file (tests/data/
 // exp_directed_cases.csv): every regime's edges, with the routine's bits and
 // the IEEE flags it raises under round-to-nearest, through each of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ the build script compiles gets every option of
 // cmake/floating_point_options.txt for its compiler, after the consumer's
 // CPPFLAGS and CXXFLAGS, so that the library's options win. The file is

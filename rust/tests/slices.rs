@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exp_slice and exp_in_place on slices of every length from 0 to 97 (the
 // batch library's vector bodies and remainders for every vector width up to
 // 2048 bits) at every start offset up to 7 elements (every alignment relative

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The crate carries the C library's version: the one in project() of the
 // top-level CMakeLists.txt.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instruction sets the batch kernels are compiled for, chosen among at
 // run time: SSE4, AVX2 and AVX-512 on x86; NEON and SVE on aarch64; SIMD128
 // on WebAssembly (one set, chosen at compile time); and, on every target, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // __ieee754_exp_batch: the loop over the array, compiled once per instruction
 // set, and the choice among them at run time.
 //

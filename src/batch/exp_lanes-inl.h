@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // e^x on every lane of a SIMD vector, with the scalar routine's binary64
 // operations, compiled once per instruction set by Highway.
 //

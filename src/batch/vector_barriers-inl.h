@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Optimisation barriers on whole SIMD vectors, for the batch kernels: the
 // vector forms of the scalar routine's barriers (src/optimization_barriers.h,
 // whose comments give the reasons for opaque, unfused and

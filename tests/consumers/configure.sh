@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a configuration asks of the machine. With a dependency of an optional
 # part made unfindable, the configuration must stop and say what to install
 # and which option builds without that part; with the optional parts off, or

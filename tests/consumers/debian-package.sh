@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian packages: built with scripts/package, their contents and control
 # fields checked, installed with apt-get, used by the C and C++ consumers from
 # the system paths (plain compiler command, pkg-config, find_package), the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The library built and installed as a user would (cmake --install to a
 # prefix), then the C and C++ consumers built against the installed tree with
 # find_package and with pkg-config, and run; the same for the batch library

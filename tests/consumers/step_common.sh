@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the consumer check scripts, which CTest runs one step per call:
 #   <script> <source-dir> <work-dir> <step> [arguments...]
 # Sets source_dir, work (made if missing), step, the step's arguments as

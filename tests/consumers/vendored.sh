@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The library taken as source by a parent project with hostile flags, through
 # add_subdirectory and FetchContent, with GCC and Clang: the parent's flags
 # reach the library's target, the library's own options come after them, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the shell commands of the documents as a reader would.
 
 Every ```sh block of each document given is run, as written, with bash

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs inside the clean Debian system of scripts/test-release (a minimal
 # debootstrap chroot with Python, Debian's Node.js and npm: no compiler, no
 # Highway, nothing of the project's but the release's files in /dist): the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // math_kernel.hpp evaluated by the compiler in a file compiled with one
 // consumer flag (check_single_flag.cmake): every directed case's bits, from
 // the model, or a refusal with the library's message.

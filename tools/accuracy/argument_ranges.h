@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the campaign looks: ranges sampled at random, and neighbourhoods of
 // the routine's regime limits and thresholds sampled encoding by encoding.
 #ifndef MATH_KERNEL_TOOLS_ARGUMENT_RANGES_H

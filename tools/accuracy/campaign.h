@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sampling campaign: random arguments in every range, and every encoding
 // of a window next to each regime limit and threshold, measured for the three
 // functions in one pass (one exact e^x per argument).

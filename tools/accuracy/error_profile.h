@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data behind the plots: the largest error per bin of x, and the
 // distribution of the errors, for each measured function.
 #ifndef MATH_KERNEL_TOOLS_ERROR_PROFILE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the report gives for one function over one set of arguments: the
 // count, the largest error and where it occurs, the mean error and the share
 // of correctly rounded results.

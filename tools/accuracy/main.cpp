@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exp_accuracy: measures the error of this library's e^x, of the system
 // libm's exp and of SLEEF's Sleef_exp_u10 against MPFR, range by range,
 // searches for the library's worst cases, and writes the CSV files behind the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled with -fno-builtin: every exp below is the library call itself,
 // never a value the compiler computed or an inline expansion of its own.
 #include "measured_functions.h"

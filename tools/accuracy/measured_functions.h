@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three exponentials the tool measures side by side.
 #ifndef MATH_KERNEL_TOOLS_MEASURED_FUNCTIONS_H
 #define MATH_KERNEL_TOOLS_MEASURED_FUNCTIONS_H

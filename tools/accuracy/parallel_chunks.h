@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs work over [0, total) in fixed chunks on a number of threads. Each
 // thread accumulates into a state of its own; the caller merges the states.
 // Chunks are handed out from a shared counter, so a slow thread (or a busy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A progress bar with an estimate of the time left, redrawn on stderr from a
 // thread of its own while workers report what they have done. Disabled, it
 // draws nothing: the tool enables it only when stderr is a terminal, so logs

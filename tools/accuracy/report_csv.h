@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's CSV outputs. Numbers are written by std::to_chars in their
 // shortest form that reads back to the same double; encodings as 0x and 16
 // upper-case hexadecimal digits.

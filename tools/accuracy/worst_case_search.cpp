@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "worst_case_search.h"
 
 #include <bit>

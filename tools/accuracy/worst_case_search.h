@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worst-case search: pushes the largest known error of this library's
 // routine up, starting from the largest errors the campaign found.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arguments with the largest errors of this library's routine: the seeds
 // of the worst-case search and the rows of the worst-case data file.
 #ifndef MATH_KERNEL_TOOLS_WORST_CASES_H

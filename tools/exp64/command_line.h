@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exp64's options. exp64 reads them itself: the table in command_line.cpp
 // holds each option's name, value check and help line, in one place, and
 // --help is written from it.

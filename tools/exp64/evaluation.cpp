@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled with -frounding-math: the compiler must not fold, hoist or sink
 // floating-point work across the changes of rounding direction.
 #include "evaluation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One call of __ieee754_exp under a chosen rounding direction, with the IEEE
 // flags that call raised.
 #ifndef EXP64_EVALUATION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One argument of exp64 as text: a decimal or C99 hex-float number in any
 // form strtod reads, or a raw binary64 encoding written "bits:" followed by
 // exactly 16 hex digits.

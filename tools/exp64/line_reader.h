@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splits a byte stream into lines in constant memory.
 //
 // Input is read in large blocks and lines are handed out as views into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exp64: e^x with __ieee754_exp, for a person at a terminal or a pipeline.
 #include <cstdint>
 #include <cstdio>

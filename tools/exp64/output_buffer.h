@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A large output buffer over a file descriptor: one write per megabyte, not
 // per line, and no iostreams or stdio locking in the way.
 #ifndef EXP64_OUTPUT_BUFFER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines exp64 writes for each argument: the argument as given, its value,
 // e^x as the shortest decimal that reads back to the same bits, and both
 // encodings, as plain text, CSV or JSON Lines.

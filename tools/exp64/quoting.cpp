@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quoting.h"
 
 #include "hex_digits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // User text inside exp64's messages.
 #ifndef EXP64_QUOTING_H
 #define EXP64_QUOTING_H

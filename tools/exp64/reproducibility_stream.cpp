@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled with -frounding-math: the calls run under the caller's direction.
 #include "reproducibility_stream.h"
 

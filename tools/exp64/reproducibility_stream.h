@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reproducibility stream: e^x for the first N arguments of the shared
 // deterministic argument stream, as raw little-endian binary64 encodings.
 //

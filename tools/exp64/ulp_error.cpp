@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ulp_error.h"
 
 #include <bit>

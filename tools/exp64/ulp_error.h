@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How far a result is from e^x, measured with MPFR, in two ways.
 #ifndef EXP64_ULP_ERROR_H
 #define EXP64_ULP_ERROR_H

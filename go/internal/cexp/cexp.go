@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Package cexp calls the C library's __ieee754_exp, compiled with cgo from
 // the repository's src/e_exp.cpp, for the Go module's benchmarks (Go's Exp
 // beside the C scalar loop on the same arguments) and its fuzz test (Exp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C scalar loops the Go benchmarks compare with: the same arguments, one
 // call of __ieee754_exp (an external, never inlined call) per element.
 #include <cstddef>

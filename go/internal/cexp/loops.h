@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MATH_KERNEL_GO_CEXP_LOOPS_H
 #define MATH_KERNEL_GO_CEXP_LOOPS_H
 #include <stddef.h>

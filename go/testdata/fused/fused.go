@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Package fused is the control of the machine-code check: a product added,
 // subtracted and negated without conversions, which the compiler fuses
 // where the architecture has fused multiply-add.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Launching Debian's headless browsers with puppeteer-core: Chromium over
 // CDP, Firefox over WebDriver BiDi, each the binary found on PATH with a
 // fresh profile in `profile` (which the caller removes).

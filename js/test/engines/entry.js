@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine checks as one script for engines without file access or
 // modules: the runner bundles this with the two data files as text and
 // calls mathKernelEngineChecks() in the engine, which returns a promise.

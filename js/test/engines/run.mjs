@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the package's engine checks (engine_checks.js) in one JavaScript
 // engine and prints the stream digest it computed and the result:
 //

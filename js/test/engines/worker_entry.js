@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worker of a browser's loading checks (entry.js): the package by its
 // import alone, with no init(), as in Node. Reports exp(1)'s encoding and
 // the stream's digest through expArray (hashed with @noble/hashes, as in

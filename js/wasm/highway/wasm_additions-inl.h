@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the module's build adds to Highway's WebAssembly SIMD128 target, in
 // three parts below. First, the binary64 operations that Highway 1.0.3
 // (Debian 12's) does not define: its WASM target declares

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // <math.h> for the module's freestanding build, which has no C library:
 // Highway's ops/shared-inl.h includes it, and its WebAssembly target uses
 // nothing from it. Empty on purpose, so that no C library function (and

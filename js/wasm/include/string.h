@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // <string.h> for the module's freestanding build, which has no C library:
 // libstdc++'s <cstring>, included by the batch kernel, names these
 // functions. They are declared only; the one the module calls, memcpy, is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """e**x for NumPy with the same bits on every machine.
 
 ``math_kernel.exp`` is a NumPy ufunc over the C routine ``__ieee754_exp``:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """python -m math_kernel selfcheck: compare this installation with the published digests."""
 
 from __future__ import annotations

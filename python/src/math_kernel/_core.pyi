@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 import contextvars
 from typing import Any
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # repro_oracle attribute on a row that differs from the model in one entry:
 # the row's stream is the model's own with one bit of one entry flipped, and
 # the probe results are this host's platform_probe on the trace. The host's

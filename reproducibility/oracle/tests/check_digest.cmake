@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The expected digest of one rounding direction is the model's: hashes the
 # first 10^6 entries of repro_oracle's stream and compares with the line of
 # expected_digests.txt.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # repro_oracle evaluate, the model's results for a list of encodings (the Go
 # module's tests read them): on the directed cases' arguments, written in
 # both accepted forms with comments and blank lines between, it gives one

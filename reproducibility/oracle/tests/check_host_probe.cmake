@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # This host's own binary64 arithmetic is IEEE in one rounding direction:
 # every case of platform_probe agrees with MPFR.
 # Usage: cmake -DPROBE=<platform_probe> -DORACLE=<repro_oracle> -DROUND=<direction> -P check_host_probe.cmake

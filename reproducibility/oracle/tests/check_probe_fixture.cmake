@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs repro_oracle check-probe on a fixture and checks its exit status and
 # its whole output, stdout then stderr, with its lines joined by " / ".
 # Usage: cmake -DORACLE=<repro_oracle> -DROUND=<direction> -DFIXTURE=<file> -DSTATUS=<n>

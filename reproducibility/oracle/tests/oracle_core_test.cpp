@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of repro_oracle that its end-to-end tests cannot pin down: the
 // operations a trace lists, which mismatches are traced, and which probe
 // lines are accepted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Puts memory.x where cortex-m-rt's link.x looks for it, and links with it.
 use std::path::PathBuf;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 //! The SHA-256 of the result stream of `math_kernel::exp`: e^x for arguments
 //! 0 to count - 1 of the verification stream (tests/common/stream.rs), 8
 //! little-endian bytes per result, NaNs as 0x7ff8000000000000, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exp_stream_digest --round nearest|up|down|zero [--count N]
 //
 // Prints the SHA-256 of the result stream of math_kernel::exp (the first N

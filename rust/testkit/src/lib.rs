@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 //! The floating-point environment of the C library, for math-kernel's tests:
 //! the rounding direction (set through C's `fesetround`, as a user of the
 //! crate would) and the IEEE flags. The `<fenv.h>` values come from the C

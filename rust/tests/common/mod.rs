@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the integration tests share: the argument stream, the repository's
 // data files (compiled in, so that the tests need no file system at run time:
 // WebAssembly and qemu runs included), and the floating-point environment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The deterministic argument stream of the C library's verification code:
 // argument i is a pure function of i computed with 64-bit integer operations
 // only, so this port yields the same encodings as the C++ one, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A C program that uses math_kernel_batch: evaluates an array with
  * __ieee754_exp_batch and checks every result's bits against
  * __ieee754_exp's. Eleven arguments, so that the array ends in a partial

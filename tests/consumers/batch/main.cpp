@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++20 program that uses math_kernel_batch through the header's span
 // interface, in place, and checks every result's bits against
 // __ieee754_exp's: the installed header must compile in a consumer's C++20.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++20 program that uses math_kernel.hpp from an installed tree: e^x in
 // constant expressions, checked against the library's documented bits at
 // compile time, and the same arguments at run time through the library.

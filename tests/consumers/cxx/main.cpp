@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ program that uses math_kernel: prints e^x for two arguments and checks
 // the result bits against the library's documented values. It is written in
 // C++11 on purpose: the library's own C++20 stays inside the library.

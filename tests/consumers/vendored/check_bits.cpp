@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares the vendored library with the MPFR model of its operation sequence
 // under round-to-nearest: the directed cases' arguments and the start of the argument
 // stream. This file is compiled with the parent's hostile flags, so it

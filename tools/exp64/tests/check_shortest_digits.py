@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Judges every number exp64 prints with Python's repr, which is independent
 of the C++ formatting: the printed text must read back to the value's bits
 (the encoding printed beside it) and carry exactly the significant digits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exp64 command end to end: it is run as a user runs it, and its output
 // is checked against the MPFR references, never against the library.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What exp64 accepts as a number, and what it refuses, checked against the
 // C library's strtod: every text accepted here reads the same with strtod,
 // and every text refused here is one that strtod reads only partly (or is a

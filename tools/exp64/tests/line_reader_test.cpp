@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line splitting across block boundaries, overlong lines, and bytes that are
 // not text.
 #include <gtest/gtest.h>

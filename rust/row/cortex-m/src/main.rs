@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result stream's digest on a bare Cortex-M4F, printed through
 // semihosting as "<sha256>  rust nearest"; the program then ends qemu with
 // status 0. No rounding control: the software binary64 arithmetic of a

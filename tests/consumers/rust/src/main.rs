@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the SHA-256 of the first 10^6 entries of the result stream of
 // math_kernel::exp under round-to-nearest, in the form of a line of
 // reproducibility/expected_digests.txt.
