@@ -217,7 +217,7 @@ TEST_P(BatchOnTarget, InPlaceGivesTheScalarBits) {
 // at positions around the block boundaries (a block that leaves its straight
 // path part way); arrays of values in an interval, which take the other
 // paths and the ways between them; the kernel's own limits between its paths
-// among general arguments; the arguments of no reduction with odd part 1 or
+// among general arguments; the arguments of no reduction whose odd part is 1 or
 // 3, whose flags the straight path must not change; arguments just below
 // -708, which leave the straight path for the blended one and its scaling:
 // lanes scaled directly (k = -1021,
