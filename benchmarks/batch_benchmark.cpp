@@ -308,9 +308,12 @@ int main(int argc, char** argv) {
 
     for (const auto& array : user_arrays()) {
         const std::string prefix = "batch/" + array.name + "/";
-        // The scalar loops on the general and the stream arrays only: they
-        // are the reference points of the goals, not peers of a width.
-        if (array.name.rfind("general", 0) == 0 || array.name.rfind("stream", 0) == 0) {
+        // The scalar loops on the general, [-1, 1] and stream arrays only:
+        // they are the reference points of the goals (scripts/bench-js
+        // compares expArray with the loop on general_1e6 and unit_1e6), not
+        // peers of a width.
+        if (array.name.rfind("general", 0) == 0 || array.name.rfind("unit", 0) == 0 ||
+            array.name.rfind("stream", 0) == 0) {
             benchmark::RegisterBenchmark((prefix + "math_kernel_loop").c_str(), scalar_loop,
                                          static_cast<unary_function>(&__ieee754_exp), array.arguments);
             benchmark::RegisterBenchmark((prefix + "libm_loop").c_str(), scalar_loop,
