@@ -74,6 +74,27 @@ using math_kernel::benchmarks::unary_function;
 // each way, beyond L2: the figures include the memory traffic).
 constexpr std::size_t small_array = math_kernel::benchmarks::arguments_per_path;  // 4096
 constexpr std::size_t large_array = 1000000;
+// The arrays of 10^6 elements "from memory" (suffix _1e6_memory): each
+// iteration evaluates the next of this many copies of the arguments, each
+// into its own output, 128 MB in all, beyond the last-level cache of the
+// machines measured, so that no call finds its arrays in a cache, as when
+// a program evaluates an array it filled long before (the repeated array
+// of _1e6 can stay in a large L3).
+constexpr std::size_t memory_copies = 8;
+
+// `copies` copies of the arguments and as many output arrays, the next pair
+// per call of run (one copy: the same pair every time).
+struct array_pairs {
+    std::vector<std::vector<double>> x, y;
+    std::size_t next = 0;
+    array_pairs(const std::vector<double>& arguments, std::size_t copies)
+        : x(copies, arguments), y(copies, std::vector<double>(arguments.size())) {}
+    template <class Pass>
+    void run(Pass pass) {
+        pass(x[next].data(), y[next].data(), x[next].size());
+        next = (next + 1) % x.size();
+    }
+};
 static_assert(small_array % 8 == 0 && large_array % 8 == 0, "the peers take whole vectors of up to 8 lanes");
 
 std::vector<double> general_arguments(std::size_t count) {
@@ -188,7 +209,7 @@ void scalar_loop(benchmark::State& state, unary_function f_static, std::vector<d
 // is restricted to that one instruction set for the run and restored after.
 // The first call after a change of the supported set makes the choice again;
 // it happens before the timed loop.
-void batch(benchmark::State& state, std::int64_t target, std::vector<double> arguments) {
+void batch(benchmark::State& state, std::int64_t target, std::vector<double> arguments, std::size_t copies) {
     hwy::SetSupportedTargetsForTest(0);
     if (target != 0 && (hwy::SupportedTargets() & target) == 0) {
         state.SkipWithError((std::string("this CPU (or OS) does not support ") + hwy::TargetName(target)).c_str());
@@ -197,13 +218,13 @@ void batch(benchmark::State& state, std::int64_t target, std::vector<double> arg
         return;
     }
     hwy::SetSupportedTargetsForTest(target);
-    std::vector<double> results(arguments.size());
-    __ieee754_exp_batch(arguments.data(), results.data(), arguments.size());
+    array_pairs arrays(arguments, copies);
+    const auto evaluate = [](const double* x, double* y, std::size_t n) { __ieee754_exp_batch(x, y, n); };
+    arrays.run(evaluate);
     for (auto _ : state) {
-        __ieee754_exp_batch(arguments.data(), results.data(), arguments.size());
+        arrays.run(evaluate);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(results.data());
     hwy::SetSupportedTargetsForTest(0);
     set_counters(state, arguments.size());
 }
@@ -225,7 +246,7 @@ MATH_KERNEL_PEER_PASS(eight_lane_pass, "avx512f", __m512d, 8, _mm512_loadu_pd, _
 
 template <class Vector>
 void vector_loop(benchmark::State& state, const char* cpu_feature, bool supported, void (*pass)(Vector (*)(Vector), const double*, double*, std::size_t),
-                 Vector (*f_static)(Vector), std::vector<double> arguments) {
+                 Vector (*f_static)(Vector), std::vector<double> arguments, std::size_t copies) {
     if (!supported) {
         state.SkipWithError((std::string("this CPU does not support ") + cpu_feature).c_str());
         for (auto _ : state) {
@@ -234,12 +255,11 @@ void vector_loop(benchmark::State& state, const char* cpu_feature, bool supporte
     }
     Vector (*volatile hidden)(Vector) = f_static;
     Vector (*const f)(Vector) = hidden;
-    std::vector<double> results(arguments.size());
+    array_pairs arrays(arguments, copies);
     for (auto _ : state) {
-        pass(f, arguments.data(), results.data(), arguments.size());
+        arrays.run([&](const double* x, double* y, std::size_t n) { pass(f, x, y, n); });
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(results.data());
     set_counters(state, arguments.size());
 }
 
@@ -249,19 +269,19 @@ void vector_loop(benchmark::State& state, const char* cpu_feature, bool supporte
 __m128d (*sleef_sse4())(__m128d) { return reinterpret_cast<__m128d (*)(__m128d)>(&Sleef_expd2_u10sse4); }
 
 // The peers of each width, as benchmarks of an array.
-void register_peers(const std::string& prefix, const std::vector<double>& arguments) {
+void register_peers(const std::string& prefix, const std::vector<double>& arguments, std::size_t copies) {
     benchmark::RegisterBenchmark((prefix + "libmvec_sse4").c_str(), vector_loop<__m128d>, "sse4.2", __builtin_cpu_supports("sse4.2") != 0, &two_lane_pass,
-                                 &_ZGVbN2v_exp, arguments);
+                                 &_ZGVbN2v_exp, arguments, copies);
     benchmark::RegisterBenchmark((prefix + "sleef_sse4_u10").c_str(), vector_loop<__m128d>, "sse4.2", __builtin_cpu_supports("sse4.2") != 0, &two_lane_pass,
-                                 sleef_sse4(), arguments);
+                                 sleef_sse4(), arguments, copies);
     benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), vector_loop<__m256d>, "avx2", __builtin_cpu_supports("avx2") != 0, &four_lane_pass,
-                                 &_ZGVdN4v_exp, arguments);
+                                 &_ZGVdN4v_exp, arguments, copies);
     benchmark::RegisterBenchmark((prefix + "sleef_avx2_u10").c_str(), vector_loop<__m256d>, "avx2", __builtin_cpu_supports("avx2") != 0, &four_lane_pass,
-                                 &Sleef_expd4_u10avx2, arguments);
+                                 &Sleef_expd4_u10avx2, arguments, copies);
     benchmark::RegisterBenchmark((prefix + "libmvec_avx512").c_str(), vector_loop<__m512d>, "avx512f",
-                                 __builtin_cpu_supports("avx512f") != 0, &eight_lane_pass, &_ZGVeN8v_exp, arguments);
+                                 __builtin_cpu_supports("avx512f") != 0, &eight_lane_pass, &_ZGVeN8v_exp, arguments, copies);
     benchmark::RegisterBenchmark((prefix + "sleef_avx512_u10").c_str(), vector_loop<__m512d>, "avx512f",
-                                 __builtin_cpu_supports("avx512f") != 0, &eight_lane_pass, &Sleef_expd8_u10avx512f, arguments);
+                                 __builtin_cpu_supports("avx512f") != 0, &eight_lane_pass, &Sleef_expd8_u10avx512f, arguments, copies);
 }
 
 struct target_case {
@@ -272,10 +292,11 @@ struct target_case {
 struct named_array {
     std::string name;
     std::vector<double> arguments;
+    std::size_t copies = 1;  // memory_copies for the arrays from memory
 };
 
 // The arrays as users pass them, of both sizes (the larger named with the
-// suffix _1e6).
+// suffix _1e6), and three of the larger from memory (_1e6_memory).
 std::vector<named_array> user_arrays() {
     std::vector<named_array> arrays;
     for (const std::size_t size : {small_array, large_array}) {
@@ -287,6 +308,9 @@ std::vector<named_array> user_arrays() {
         arrays.push_back({"mixed" + suffix, mixed_arguments(size)});
         arrays.push_back({"stream" + suffix, stream_arguments(size)});
     }
+    arrays.push_back({"general_1e6_memory", general_arguments(large_array), memory_copies});
+    arrays.push_back({"unit_1e6_memory", interval_arguments(-1.0, 1.0, large_array), memory_copies});
+    arrays.push_back({"softmax_1e6_memory", softmax_arguments(large_array), memory_copies});
     return arrays;
 }
 
@@ -312,17 +336,17 @@ int main(int argc, char** argv) {
         // they are the reference points of the goals (scripts/bench-js
         // compares expArray with the loop on general_1e6 and unit_1e6), not
         // peers of a width.
-        if (array.name.rfind("general", 0) == 0 || array.name.rfind("unit", 0) == 0 ||
-            array.name.rfind("stream", 0) == 0) {
+        if (array.copies == 1 && (array.name.rfind("general", 0) == 0 || array.name.rfind("unit", 0) == 0 ||
+                                  array.name.rfind("stream", 0) == 0)) {
             benchmark::RegisterBenchmark((prefix + "math_kernel_loop").c_str(), scalar_loop,
                                          static_cast<unary_function>(&__ieee754_exp), array.arguments);
             benchmark::RegisterBenchmark((prefix + "libm_loop").c_str(), scalar_loop,
                                          static_cast<unary_function>(&::exp), array.arguments);
         }
         for (const auto& t : targets) {
-            benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments);
+            benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments, array.copies);
         }
-        register_peers(prefix, array.arguments);
+        register_peers(prefix, array.arguments, array.copies);
     }
     // The parts of the mixed arrays' work, and two more arrays of values in
     // intervals, for the batch kernels and libmvec's AVX2 function.
@@ -334,11 +358,11 @@ int main(int argc, char** argv) {
         const std::string prefix = "batch/" + array.name + "/";
         for (const auto& t : targets) {
             if (t.target != HWY_SCALAR) {
-                benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments);
+                benchmark::RegisterBenchmark((prefix + t.name).c_str(), batch, t.target, array.arguments, std::size_t{1});
             }
         }
         benchmark::RegisterBenchmark((prefix + "libmvec_avx2").c_str(), vector_loop<__m256d>, "avx2", __builtin_cpu_supports("avx2") != 0, &four_lane_pass,
-                                     &_ZGVdN4v_exp, array.arguments);
+                                     &_ZGVdN4v_exp, array.arguments, std::size_t{1});
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

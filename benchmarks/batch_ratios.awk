@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Reads the JSON output of exp_batch_benchmark (run with --benchmark_repetitions
 # and aggregates) and prints, from that one run, for the 4096-element and the
-# 10^6-element arrays: first, for every array as users pass them and every
-# width (SSE4, AVX2, AVX-512), the batch kernel of that width against the
-# best of libmvec and SLEEF of the same width, and their ratio (the goal:
-# at most 1); then the median ns per element of every candidate on the
+# 10^6-element arrays (the same arrays every call, and three from memory,
+# the next of 8 copies every call): first, for every array as users pass
+# them and every width (SSE4, AVX2, AVX-512), the batch kernel of that
+# width against the best of libmvec and SLEEF of the same width, and their
+# ratio (the goal: at most 1); then the median ns per element of every candidate on the
 # general and the stream array (and cycles per element, from the run's own
 # addition chain, as in ratios.awk), the ratios against the batch routine's
 # AVX2 kernel, and the goals:
@@ -25,9 +26,9 @@ function verdict(ok, measured) { return !measured ? "not measured" : ok ? "met" 
 
 # The batch kernel of each width against the best peer of that width, for
 # each array as users pass them; suffix "" (4096 elements) or "_1e6".
-function peer_table(suffix, title,    n, i, j, w, widths, kernels, peers_a, peers_b, array, k, a, b, best, who, line, all_met, worst) {
+function peer_table(suffix, title, names,    n, i, j, w, widths, kernels, peers_a, peers_b, array, k, a, b, best, who, line, all_met, worst) {
     printf "%s\n", title
-    n = split("general unit decay softmax mixed stream", arrays_of_users, " ")
+    n = split(names, arrays_of_users, " ")
     w = split("SSE4 AVX2 AVX-512", widths, " ")
     split("batch_sse4 batch_avx2 batch_avx3", kernels, " ")
     split("libmvec_sse4 libmvec_avx2 libmvec_avx512", peers_a, " ")
@@ -133,8 +134,10 @@ function probes(    n, i, name, t, kernel, bound) {
 END {
     read_clock("batch_ratios.awk")
     printf "Medians of %s repetitions; c = cycles per element.\n\n", repetitions
-    peer_table("", "Against the best peer of the same width, 4096-element arrays (in L2):")
-    peer_table("_1e6", "Against the best peer of the same width, 10^6-element arrays (8 MB each way):")
+    users = "general unit decay softmax mixed stream"
+    peer_table("", "Against the best peer of the same width, 4096-element arrays (in L2):", users)
+    peer_table("_1e6", "Against the best peer of the same width, 10^6-element arrays (8 MB each way, the same arrays every call):", users)
+    peer_table("_1e6_memory", "Against the best peer of the same width, 10^6-element arrays from memory (the next of 8 copies every call):", "general unit softmax")
     table("general", "stream", "4096-element arrays (in L2):")
     table("general_1e6", "stream_1e6", "10^6-element arrays (8 MB each way):")
     goals("general", "stream", "4096 elements")

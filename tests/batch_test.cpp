@@ -121,7 +121,9 @@ TEST_P(BatchOnTarget, EdgeArgumentsInEveryLaneAndEveryCutMatchTheScalarRoutine) 
 // nothing): the call raises exactly the flags the two scalar calls raise
 // together, in every direction. The lanes a computation is not for must
 // not add flags of their own (an overflow from big_value * big_value, an
-// invalid from a conversion, an inexact from the tiny-argument sum).
+// invalid from a conversion, an inexact from the tiny-argument sum). In
+// the array of 3 the second edge is the last element of a partial vector,
+// whose spare lanes the kernel fills with copies of it.
 TEST_P(BatchOnTarget, RaisesExactlyTheFlagsOfTheScalarCalls) {
     forced_target target(GetParam());
     const auto scalar_flags = [](double x) {
@@ -131,7 +133,8 @@ TEST_P(BatchOnTarget, RaisesExactlyTheFlagsOfTheScalarCalls) {
         return raised_flags();
     };
     std::vector<double> x(4, 0.0), y(4);
-    for (const rounding mode : math_kernel::testing::all_roundings) {
+    for (const std::size_t length : {std::size_t{4}, std::size_t{3}}) {
+      for (const rounding mode : math_kernel::testing::all_roundings) {
         scoped_rounding direction(mode);
         for (const std::uint64_t first : exp_arguments) {
             for (const std::uint64_t second : exp_arguments) {
@@ -139,11 +142,13 @@ TEST_P(BatchOnTarget, RaisesExactlyTheFlagsOfTheScalarCalls) {
                 x[2] = from_bits(second);
                 const unsigned expected = scalar_flags(x[1]) | scalar_flags(x[2]);
                 std::feclearexcept(FE_ALL_EXCEPT);
-                __ieee754_exp_batch(x.data(), y.data(), x.size());
+                __ieee754_exp_batch(x.data(), y.data(), length);
                 ASSERT_EQ(flag_names(raised_flags()), flag_names(expected))
-                    << hex(first) << " and " << hex(second) << ", " << rounding_name(mode);
+                    << hex(first) << " and " << hex(second) << ", " << length << " elements, "
+                    << rounding_name(mode);
             }
         }
+      }
     }
 }
 

@@ -26,7 +26,8 @@ alignas(16) std::uint64_t array_bits[array_block];
 
 }  // namespace
 
-// The batch kernel copies its last, partial vector with memcpy, and there is
+// The batch kernel copies the last block of an array that ends in a partial
+// vector with memcpy, and there is
 // no C library. A byte loop: the build is freestanding (-fno-builtin), so
 // Clang does not turn the loop back into a call to memcpy.
 extern "C" void* memcpy(void* destination, const void* source, std::size_t n) {

@@ -22,7 +22,6 @@
 #if !defined(__wasm__)
 #include <cfenv>
 #endif
-#include <cstring>
 #include <type_traits>
 
 #include "batch/batch_targets.h"
@@ -34,6 +33,7 @@
 #include "hwy/foreach_target.h"  // re-includes this file per instruction set
 
 #include "batch/exp_lanes-inl.h"
+#include "hwy/cache_control.h"
 #include "hwy/highway.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -84,7 +84,9 @@ void evaluate(const double* x, double* y, std::size_t n) {
 //   no_reduction   a block that starts with vectors      no reduction stage, no scaling: [-0.3,
 //                  whose lanes all have 2^-28 <= |x|     0.3] 0.57 / 0.33 against 0.86 / 0.54
 //                  <= 0.5*ln2, while they last           straight
-//   one vector     the last, partial vector              exp_lanes, in a padded buffer
+//   last block     the elements after the last whole     copied into whole vectors, the partial
+//                  block, when the array ends in a       one padded (evaluate): a partial vector
+//                  partial vector                        on its own cost about 60 ns a call
 //
 // The straight path tests first whether every lane is general (one range),
 // then whether straight_lanes accepts it (two ranges): for arrays of general
@@ -305,14 +307,43 @@ HWY_INLINE std::size_t evaluate_no_reduction_block(D d, const double* x, double*
     return n;
 }
 
-void evaluate(const double* x, double* y, std::size_t n) {
-    const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    const std::size_t whole = n / lanes * lanes;
-    const bool k_zero_reduction = rounding_is_symmetric();
-    block_buffers b;
-    for (std::size_t i = 0; i < whole;) {
-        const std::size_t count = HWY_MIN(block_elements, whole - i);
+// Asks for the cache lines of x[from, to) and y[from, to), the elements
+// after the block being evaluated. In arrays read from memory the core
+// otherwise waits on the loads of each block's first step and on each
+// store's fetch of its line of y: the processor's own prefetchers did not
+// keep up with this layout (a whole block read, then a whole block
+// written), though they do with a peer's loop of one vector at a time. A
+// hint changes no operation, so no result and no flag.
+//
+// Measured with both builds in one process (AVX-512, Zen 5, 10^6 elements,
+// the next of 8 copies every call, so from memory), time with the hints
+// over time without: general 0.59, [-1, 1] 0.70, softmax logits 0.56; the
+// hints for x alone 0.91-1.05, for y alone 0.90-0.96. With the arrays in
+// the caches they cost 5-12 % (4096 to 2^19 elements, in L2 or L3), so
+// they are given only from prefetch_from_elements on (2 MiB each way).
+// Issued all at once, unrolled, they cost less in the caches (3-4 %) but
+// made arrays from memory slower than no hints at all (1.2-1.4).
+constexpr std::size_t prefetch_from_elements = std::size_t{1} << 18;
+HWY_INLINE void prefetch_elements(const double* x, double* y, std::size_t from, std::size_t to) {
+    constexpr std::size_t line_elements = 64 / sizeof(double);
+    for (std::size_t j = from; j < to; j += line_elements) {
+        hwy::Prefetch(x + j);
+        hwy::Prefetch(y + j);
+    }
+}
+
+// The blocks of x[0, n), n a whole number of vectors, into y.
+HWY_INLINE void evaluate_vectors(D d, const double* x, double* y, std::size_t n, bool k_zero_reduction,
+                                 block_buffers& b) {
+    // The hints cover the elements before this one (all of them in an
+    // array below prefetch_from_elements: none is asked for).
+    std::size_t prefetched = n < prefetch_from_elements ? n : 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t count = HWY_MIN(block_elements, n - i);
+        // The next block's lines, while this one is evaluated.
+        const std::size_t ahead = HWY_MIN(i + count + block_elements, n);
+        prefetch_elements(x, y, HWY_MAX(prefetched, i + count), ahead);
+        prefetched = HWY_MAX(prefetched, ahead);
         const std::size_t unreduced_run = evaluate_no_reduction_block(d, x + i, y + i, count, b);
         if (unreduced_run != 0) {
             i += unreduced_run;
@@ -334,16 +365,48 @@ void evaluate(const double* x, double* y, std::size_t n) {
         }
         i += count;
     }
-    if (whole < n) {
-        // The last, partial vector goes through a buffer whose spare lanes
-        // hold +0, for which e^x raises no flag, so that nothing is read or
-        // written outside the arrays.
-        constexpr std::size_t most_lanes = HWY_MAX_BYTES / sizeof(double);
-        HWY_ALIGN double buffer[most_lanes] = {};
-        const std::size_t rest = n - whole;
-        std::memcpy(buffer, x + whole, rest * sizeof(double));
-        hn::Store(exp_lanes(d, hn::Load(d, buffer), k_zero_reduction), d, buffer);
-        std::memcpy(y + whole, buffer, rest * sizeof(double));
+}
+
+// An array that ends in a partial vector has its last block (the 1 to
+// block_elements elements after the last whole block, the partial vector
+// among them) copied into a buffer of whole vectors and evaluated there like
+// any block, so that nothing is read or written outside the arrays and the
+// partial vector's chain overlaps the others'. The spare lanes hold copies of the last element: evaluating an
+// element again gives its result again and raises its flags again, which
+// are sticky, so the call raises what the scalar calls raise; and the
+// copies take the path their neighbour takes (the straight one in an array
+// of general arguments). Evaluated on its own after the blocks, with spare
+// lanes of +0, the partial vector was one chain that nothing overlapped:
+// 9 elements took 84 ns and 8 took 23 (AVX-512, Zen 5).
+void evaluate(const double* x, double* y, std::size_t n) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    const bool k_zero_reduction = rounding_is_symmetric();
+    block_buffers b;
+    if (n % lanes == 0) {
+        evaluate_vectors(d, x, y, n, k_zero_reduction, b);
+        return;
+    }
+    // The elements before the last block, which then holds 1 to
+    // block_elements elements.
+    const std::size_t head = (n - 1) / block_elements * block_elements;
+    evaluate_vectors(d, x, y, head, k_zero_reduction, b);
+    HWY_ALIGN double last_block[block_elements];
+    const std::size_t rest = n - head;
+    const std::size_t padded = (rest + lanes - 1) / lanes * lanes;
+    const std::size_t whole = rest / lanes * lanes;
+    for (std::size_t i = 0; i < whole; i += lanes) {
+        hn::Store(hn::LoadU(d, x + head + i), d, last_block + i);
+    }
+    for (std::size_t i = whole; i < padded; ++i) {
+        last_block[i] = x[head + HWY_MIN(i, rest - 1)];
+    }
+    evaluate_vectors(d, last_block, last_block, padded, k_zero_reduction, b);
+    for (std::size_t i = 0; i < whole; i += lanes) {
+        hn::StoreU(hn::Load(d, last_block + i), d, y + head + i);
+    }
+    for (std::size_t i = whole; i < rest; ++i) {
+        y[head + i] = last_block[i];
     }
 }
 #endif

@@ -260,27 +260,6 @@ HWY_INLINE void subnormal_scaling_operands(D d, V y, VI k_lanes, MI near_subnorm
     factor = opaque(hn::IfThenElse(m, hn::Set(d, constants::two_pow_minus_1000), hn::Set(d, constants::one)));
 }
 
-// The scaling of any lanes of the general reduction.
-HWY_INLINE V scale(D d, V y, V32 k32) {
-    const DI di;
-    const VI k_lanes = hn::PromoteTo(di, k32);
-    const MI near_subnormal = near_subnormal_lanes(k_lanes);
-    if (HWY_LIKELY(hn::AllFalse(di, near_subnormal))) {
-        return add_to_exponent(d, y, k_lanes);
-    }
-    V operand, factor;
-    subnormal_scaling_operands(d, y, k_lanes, near_subnormal, operand, factor);
-    return hn::Mul(operand, factor);
-}
-
-// The three stages and the scaling, for one vector.
-HWY_INLINE V reduce_and_finish(D d, V x, V offset) {
-    V r_hi, r_lo, r, s;
-    V32 k32;
-    reduction_stage(d, x, offset, r_hi, r_lo, r, s, k32);
-    return scale(d, unscaled_result(d, r_hi, r_lo, r, correction_stage(d, r, s)), k32);
-}
-
 // The offset of the general reduction: +-0.5 with the sign of x, as the
 // scalar routine's sign-indexed table gives it; one blend on the sign bit.
 HWY_INLINE V rounding_offset(D d, V x) {
@@ -472,28 +451,6 @@ HWY_INLINE V finish_unreduced_lanes(D d, V x, V result) {
     const V x_tiny = neutral_except(tiny, x, zero);
     evaluate_for_flags(hn::Add(opaque(hn::Set(d, constants::big_value)), x_tiny));
     return hn::IfThenElse(hn::Or(tiny, beyond), hn::Add(augend, addend), result);
-}
-
-// e^x on every lane, any regimes, for one vector (the last, partial vector
-// of an array). k_zero_reduction: the rounding direction is symmetric.
-HWY_INLINE V exp_lanes(D d, V x, bool k_zero_reduction) {
-    if (straight_lanes(x, k_zero_reduction)) {
-        const V straight = behind_branch(x);
-        return reduce_and_finish(d, straight, rounding_offset(d, straight));
-    }
-    const M reduced = reduced_lanes(x);
-    V result = hn::Zero(d);
-    if (!hn::AllFalse(d, reduced)) {
-        V x_reduced, offset, r_hi, r_lo, r, s;
-        V32 k32;
-        reduction_operands(d, x, reduced, x_reduced, offset);
-        reduction_stage(d, x_reduced, offset, r_hi, r_lo, r, s, k32);
-        const V c = correction_stage(d, r, s);
-        const V e_r = k_zero_reduction ? unscaled_result(d, r_hi, r_lo, r, c)
-                                       : unscaled_result(d, r_hi, r_lo, r, c, own_formula_lanes(x));
-        result = scale(d, e_r, k32);
-    }
-    return hn::AllTrue(d, reduced) ? result : finish_unreduced_lanes(d, x, result);
 }
 
 }  // namespace
