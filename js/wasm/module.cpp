@@ -26,17 +26,6 @@ alignas(16) std::uint64_t array_bits[array_block];
 
 }  // namespace
 
-// The batch kernel copies the last block of an array that ends in a partial
-// vector with memcpy, and there is
-// no C library. A byte loop: the build is freestanding (-fno-builtin), so
-// Clang does not turn the loop back into a call to memcpy.
-extern "C" void* memcpy(void* destination, const void* source, std::size_t n) {
-    auto* to = static_cast<unsigned char*>(destination);
-    const auto* from = static_cast<const unsigned char*>(source);
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    return destination;
-}
-
 PACKAGE_EXPORT("exp") double exp_scalar(double x) { return __ieee754_exp(x); }
 
 PACKAGE_EXPORT("array_buffer") std::uint64_t* array_buffer() { return array_bits; }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // <string.h> for the module's freestanding build, which has no C library:
-// libstdc++'s <cstring>, included by the batch kernel, names these
-// functions. They are declared only; the one the module calls, memcpy, is
-// defined in module.cpp, and a call to any other fails to link.
+// Highway's base.h includes it, and libstdc++'s <cstring> names these
+// functions. They are declared only, and the module calls none of them (the
+// batch kernel copies with loops, which -fno-builtin keeps loops): a call
+// to any fails to link.
 #ifndef MATH_KERNEL_JS_STRING_H
 #define MATH_KERNEL_JS_STRING_H
 #include <stddef.h>
