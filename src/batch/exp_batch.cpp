@@ -322,7 +322,9 @@ HWY_INLINE std::size_t evaluate_no_reduction_block(D d, const double* x, double*
 // the caches they cost 5-12 % (4096 to 2^19 elements, in L2 or L3), so
 // they are given only from prefetch_from_elements on (2 MiB each way).
 // Issued all at once, unrolled, they cost less in the caches (3-4 %) but
-// made arrays from memory slower than no hints at all (1.2-1.4).
+// made arrays from memory slower than no hints at all (1.2-1.4); asked for
+// a vector's lines at a time inside the finishing loops, they cost 13-23 %
+// in the caches and were slower from memory than this loop.
 constexpr std::size_t prefetch_from_elements = std::size_t{1} << 18;
 HWY_INLINE void prefetch_elements(const double* x, double* y, std::size_t from, std::size_t to) {
     constexpr std::size_t line_elements = 64 / sizeof(double);
