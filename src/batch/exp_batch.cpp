@@ -373,13 +373,15 @@ HWY_INLINE void evaluate_vectors(D d, const double* x, double* y, std::size_t n,
 // block_elements elements after the last whole block, the partial vector
 // among them) copied into a buffer of whole vectors and evaluated there like
 // any block, so that nothing is read or written outside the arrays and the
-// partial vector's chain overlaps the others'. The spare lanes hold copies of the last element: evaluating an
-// element again gives its result again and raises its flags again, which
-// are sticky, so the call raises what the scalar calls raise; and the
-// copies take the path their neighbour takes (the straight one in an array
-// of general arguments). Evaluated on its own after the blocks, with spare
-// lanes of +0, the partial vector was one chain that nothing overlapped:
-// 9 elements took 84 ns and 8 took 23 (AVX-512, Zen 5).
+// partial vector's chain overlaps the others'. The spare lanes hold copies
+// of the last element: evaluating an element again gives its result again
+// and raises its flags again, which are sticky, so the call raises what the
+// scalar calls raise; and the copies take the path their neighbour takes
+// (the straight one in an array of general arguments). Evaluated on its own
+// after the blocks, in a buffer with spare lanes of +0 filled and emptied
+// by memcpy, the partial vector was one chain that nothing overlapped: ns
+// per call before and after (AVX-512, Zen 5, in L1), 1 element 52 and 29,
+// 9 elements 61 and 39, 100 elements 132 and 118; 8 elements 21 both.
 void evaluate(const double* x, double* y, std::size_t n) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
